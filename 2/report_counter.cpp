@@ -1,0 +1,131 @@
+#include "report_counter.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <memory_resource>
+#include <utility>
+
+namespace reportsafe {
+namespace {
+
+constexpr std::size_t longestQuote = 40;
+constexpr std::string_view hexDigits = "0123456789abcdef";
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The white space that a C-library integer conversion skips.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Quotes a piece for an error message, with control bytes escaped and long pieces cut short.
+std::string quote(std::string_view piece) {
+    std::string quoted = "\"";
+    for (const char c : piece.substr(0, longestQuote)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            quoted += "\\x";
+            quoted += hexDigits[byte >> 4U];
+            quoted += hexDigits[byte & 0xfU];
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += piece.size() > longestQuote ? "\"..." : "\"";
+    return quoted;
+}
+
+// Reads a level as a C-library integer conversion does: leading white space, an optional sign,
+// then decimal digits up to the first other character, which ends the number.
+std::errc readLevel(std::string_view piece, std::int32_t& level) {
+    std::size_t start = 0;
+    while (start < piece.size() && isSpace(piece[start])) {
+        ++start;
+    }
+    if (start < piece.size() && piece[start] == '+') {
+        ++start;
+        if (start == piece.size() || !isDigit(piece[start])) {
+            return std::errc::invalid_argument;
+        }
+    }
+    return std::from_chars(piece.data() + start, piece.data() + piece.size(), level).ec;
+}
+
+std::string describeBadLevel(std::string_view piece, std::errc error) {
+    if (piece.empty()) {
+        return "empty level (a leading space or two spaces in a row)";
+    }
+    if (error == std::errc::result_out_of_range) {
+        return "level " + quote(piece) + " is outside the 32-bit range";
+    }
+    return "level " + quote(piece) + " is not a number";
+}
+
+}  // namespace
+
+std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels) {
+    while (!line.empty()) {
+        const auto pieceEnd = std::min(line.find(' '), line.size());
+        const auto piece = line.substr(0, pieceEnd);
+        std::int32_t level = 0;
+        if (const auto error = readLevel(piece, level); error != std::errc{}) {
+            return describeBadLevel(piece, error);
+        }
+        levels.push_back(level);
+        line.remove_prefix(std::min(pieceEnd + 1, line.size()));
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> ReportCounter::feed(std::string_view chunk) {
+    for (auto lineEnd = chunk.find('\n'); lineEnd != std::string_view::npos;
+         lineEnd = chunk.find('\n')) {
+        std::string_view line = chunk.substr(0, lineEnd);
+        chunk.remove_prefix(lineEnd + 1);
+        if (!partialLine_.empty()) {
+            partialLine_.append(line);
+            line = partialLine_;
+        }
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        auto failure = takeLine(line);
+        partialLine_.clear();
+        if (failure) {
+            return failure;
+        }
+    }
+    partialLine_.append(chunk);
+    return std::nullopt;
+}
+
+std::optional<Failure> ReportCounter::finish() {
+    if (partialLine_.empty()) {
+        return std::nullopt;
+    }
+    auto failure = takeLine(partialLine_);
+    partialLine_.clear();
+    return failure;
+}
+
+std::optional<Failure> ReportCounter::takeLine(std::string_view line) {
+    // The report's lists live in the arena and are all released together when the line is done.
+    std::pmr::monotonic_buffer_resource memory(arena_.data(), arena_.size());
+    IntegerList levels(&memory);
+    if (auto problem = parseLevels(line, levels)) {
+        return Failure{linesRead_ + 1, std::move(*problem)};
+    }
+    ++linesRead_;
+    if (evaluateReport(levels, direction_)) {
+        ++safeReports_;
+    }
+    return std::nullopt;
+}
+
+}  // namespace reportsafe

@@ -1,0 +1,132 @@
+#include "report_judge.hpp"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace reportsafe {
+namespace {
+
+constexpr std::int64_t maxGap = 3;
+
+// Differences are held in 64 bits so that no pair of 32-bit levels wraps.
+using DifferenceList = std::pmr::list<std::int64_t>;
+
+// Removes the level that stands `position` steps from the front; a position past the end
+// names no level and removes nothing.
+void dropAt(IntegerList& levels, std::int32_t position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= levels.size()) {
+        return;
+    }
+    levels.erase(std::next(levels.begin(), position));
+}
+
+// True when at least two levels remain and every neighbouring pair lies at most 3 apart.
+// Consumes the levels from the front.
+bool passesGapCheck(IntegerList& levels) {
+    const auto startCount = levels.size();
+    std::int64_t a = levels.front();
+    levels.pop_front();
+    std::size_t popped = 1;
+    while (!levels.empty()) {
+        const std::int64_t b = levels.front();
+        if (std::abs(a - b) > maxGap) {
+            return false;
+        }
+        levels.pop_front();
+        ++popped;
+        a = b;
+        if (popped == startCount) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The report's differences between neighbouring levels, and where each kind of step occurs.
+// Positions name the later level of a pair and are inserted at the front, so each position list
+// holds them in descending order.
+struct Differences {
+    explicit Differences(std::pmr::memory_resource* memory)
+        : diffs(memory), increaseAt(memory), decreaseAt(memory), zeroAt(memory) {}
+
+    DifferenceList diffs;
+    IntegerList increaseAt;
+    IntegerList decreaseAt;
+    IntegerList zeroAt;
+    std::int64_t diffSum = 0;
+};
+
+Differences classifyDifferences(const IntegerList& levels) {
+    Differences found(levels.get_allocator().resource());
+    if (levels.empty()) {
+        return found;
+    }
+    std::int32_t position = 1;
+    for (auto previous = levels.begin(), current = std::next(previous); current != levels.end();
+         ++previous, ++current, ++position) {
+        const std::int64_t d = std::int64_t{*current} - *previous;
+        found.diffSum += d;
+        found.diffs.push_back(d);
+        if (d > 0) {
+            found.increaseAt.push_front(position);
+        } else if (d < 0) {
+            found.decreaseAt.push_front(position);
+        } else {
+            found.zeroAt.push_front(position);
+        }
+    }
+    return found;
+}
+
+void updateDirection(std::int64_t diffSum, std::optional<Direction>& direction) {
+    if (diffSum > 0) {
+        direction = Direction::Increasing;
+    } else if (diffSum < 0) {
+        direction = Direction::Decreasing;
+    }
+}
+
+}  // namespace
+
+bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction) {
+    auto [diffs, increaseAt, decreaseAt, zeroAt, diffSum] = classifyDifferences(levels);
+    updateDirection(diffSum, direction);
+    const bool increasing = direction == Direction::Increasing;
+    const bool decreasing = direction == Direction::Decreasing;
+    bool removed = false;
+
+    // Only an increasing report forgives a bad first step by dropping its first level.
+    if (increasing && !diffs.empty() && diffs.front() < 0) {
+        levels.pop_front();
+        decreaseAt.pop_front();
+        removed = true;
+    }
+
+    if ((increasing && decreaseAt.size() > 1) || (decreasing && increaseAt.size() > 1)) {
+        return false;
+    }
+
+    if (zeroAt.size() > 1) {
+        return false;
+    }
+    if (!levels.empty() && zeroAt.size() == 1) {
+        dropAt(levels, zeroAt.front());
+        removed = true;
+    }
+
+    if (removed && ((decreasing && !increaseAt.empty()) || (increasing && !decreaseAt.empty()))) {
+        return false;
+    }
+
+    if (levels.empty()) {
+        return false;
+    }
+    if (increasing && decreaseAt.size() == 1) {
+        dropAt(levels, decreaseAt.front());
+    } else if (decreasing && increaseAt.size() == 1) {
+        dropAt(levels, increaseAt.front());
+    }
+    return passesGapCheck(levels);
+}
+
+}  // namespace reportsafe
