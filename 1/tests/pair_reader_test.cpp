@@ -1,0 +1,117 @@
+#include "pair_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "similarity.hpp"
+
+namespace pairscore {
+namespace {
+
+using Numbers = std::vector<std::int32_t>;
+
+struct Outcome {
+    Numbers listOne;
+    Numbers listTwo;
+    std::optional<Failure> failure;
+};
+
+Outcome readInChunksOf(std::string_view text, std::size_t chunkSize) {
+    IntegerList listOne;
+    IntegerList listTwo;
+    PairReader reader(listOne, listTwo);
+    std::optional<Failure> failure;
+    for (std::size_t at = 0; at < text.size() && !failure; at += chunkSize) {
+        failure = reader.feed(text.substr(at, chunkSize));
+    }
+    if (!failure) {
+        failure = reader.finish();
+    }
+    return {{listOne.begin(), listOne.end()}, {listTwo.begin(), listTwo.end()}, failure};
+}
+
+constexpr std::size_t wholeText = 1000;
+
+TEST(PairReader, ReadsTheSamePairsWhereverTheChunksEnd) {
+    const std::string text = "3   4\r\n4\t3\n\n  -2 +30 1-2\n2147483647 -2147483648";
+    for (const std::size_t chunkSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, wholeText}) {
+        SCOPED_TRACE(chunkSize);
+        const auto outcome = readInChunksOf(text, chunkSize);
+        EXPECT_FALSE(outcome.failure.has_value());
+        EXPECT_EQ(outcome.listOne, (Numbers{3, 4, -2, 1, 2147483647}));
+        EXPECT_EQ(outcome.listTwo, (Numbers{4, 3, 30, -2, -2147483648}));
+    }
+}
+
+struct Refusal {
+    std::string text;
+    std::int64_t line;
+    std::string what;
+};
+
+void expectRefusedInAnyChunks(const Refusal& refusal) {
+    for (const std::size_t chunkSize : {std::size_t{1}, std::size_t{3}, wholeText}) {
+        SCOPED_TRACE(refusal.text + " in chunks of " + std::to_string(chunkSize));
+        const auto outcome = readInChunksOf(refusal.text, chunkSize);
+        ASSERT_TRUE(outcome.failure.has_value());
+        EXPECT_EQ(outcome.failure->line, refusal.line);
+        EXPECT_EQ(outcome.failure->what, refusal.what);
+    }
+}
+
+TEST(PairReader, NamesTheLineAndTokenOfWhatItRefuses) {
+    const std::vector<Refusal> table = {
+        {"1 2\n\n3 abc\n", 3, R"("abc" is not a number)"},
+        {"1 2\n12abc 4\n", 2, R"("abc" is not a number)"},
+        {"1 -\n", 1, R"("-" is not a number)"},
+        {"1 +\n", 1, R"("+" is not a number)"},
+        {"1 +-2\n", 1, R"("+-2" is not a number)"},
+        {"1 2\n--3 4\n", 2, R"("--3" is not a number)"},
+        {"1 2\r\n3 4\r\n2147483648 5\r\n", 3, R"("2147483648" is outside the 32-bit range)"},
+        {"-2147483649 1", 1, R"("-2147483649" is outside the 32-bit range)"},
+        {"1 2\n3\n\n", 2, "3 has no partner"},
+        {"1 2 -7", 1, "-7 has no partner"},
+    };
+    for (const auto& refusal : table) {
+        expectRefusedInAnyChunks(refusal);
+    }
+}
+
+constexpr std::int32_t int32Max = 2147483647;
+constexpr std::int32_t int32Min = -int32Max - 1;
+constexpr std::int64_t int64Max = 9223372036854775807;
+
+TEST(ScoreList, IsExactUpToTheEndsOfTheSigned64BitRange) {
+    struct Case {
+        const char* why;
+        Numbers listOne;
+        CountMap listTwoMap;
+        std::optional<std::int64_t> total;
+    };
+    const std::vector<Case> table = {
+        {"counts times numbers", {3, 4, 2, 3}, {{3, 2}, {4, 1}}, 16},
+        {"the lowest total", {int32Min}, {{int32Min, std::int64_t{1} << 32}}, -int64Max - 1},
+        {"one below the lowest",
+         {int32Min},
+         {{int32Min, (std::int64_t{1} << 32) + 1}},
+         std::nullopt},
+        {"the product fits, the sum does not",
+         {int32Max, int32Max, 1},
+         {{int32Max, int64Max / int32Max}, {1, 1}},
+         std::nullopt},
+        {"minus one times the largest count", {-1}, {{-1, int64Max}}, -int64Max},
+        {"a number without an entry adds nothing", {5, 0, 7}, {{0, 3}, {7, 2}}, 14},
+    };
+    for (const auto& [why, numbers, counts, total] : table) {
+        SCOPED_TRACE(why);
+        IntegerList listOne(numbers.begin(), numbers.end());
+        EXPECT_EQ(scoreList(listOne, counts), total);
+        EXPECT_TRUE(listOne.empty() || !total) << "a scored list is taken off whole";
+    }
+}
+
+}  // namespace
+}  // namespace pairscore
