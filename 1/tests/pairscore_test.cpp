@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +46,10 @@ TEST(Pairscore, PrintsTheTotal) {
          "total distance: 8589934588\n"},
         {"the highest total", repeated("2147483647 2147483647\n", 65536),
          "total distance: 9223372032559808512\n"},
+        {"a line of a million numbers", repeated("1 ", 1'000'000),
+         "total distance: 250000000000\n"},
+        {"the 32-bit extremes in one pair", "2147483647 -2147483648\n-2147483648 2147483647",
+         "total distance: -1\n"},
         {"the lowest total", repeated("-2147483648 -2147483648\n", 65536),
          "total distance: -9223372036854775808\n"},
     };
@@ -77,6 +82,15 @@ TEST(Pairscore, RefusesWhatItCannotScore) {
         EXPECT_EQ(result.err, expected);
         EXPECT_EQ(result.status, 1);
     }
+}
+
+TEST(Pairscore, RefusesRandomBytes) {
+    const std::string noise = testsupport::randomBytes(4096, 2026);
+    const auto result = runWithInput(program, "1 2\n" + noise);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, testing::AllOf(testing::StartsWith("pairscore: input.txt:2: "),
+                                           testing::EndsWith(" is not a number\n")));
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST(Pairscore, RefusesAMissingOrUnreadableInput) {

@@ -1,8 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +47,34 @@ TEST(Reportsafe, PrintsLinesReadAndSafeReports) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 0);
     }
+}
+
+TEST(Reportsafe, HandlesLongAndExtremeInput) {
+    std::string millionLevels;
+    for (int level = 1; level <= 1'000'000; ++level) {
+        millionLevels += std::to_string(level) + ' ';
+    }
+    const std::vector<Case> table = {
+        {"a line of a million levels", millionLevels + "\n", answer(1, 1)},
+        {"the 32-bit extremes", "2147483647 2147483646\n-2147483648 -2147483647\n", answer(2, 2)},
+        {"the file ends inside a number", "1 2\n3 4\n5 6", answer(3, 3)},
+    };
+    for (const auto& [why, input, out] : table) {
+        SCOPED_TRACE(why);
+        const auto result = runWithInput(program, input);
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST(Reportsafe, RefusesRandomBytes) {
+    const std::string noise = testsupport::randomBytes(4096, 2026);
+    const auto result = runWithInput(program, "1 2 3\n" + noise);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, testing::AllOf(testing::StartsWith("reportsafe: input.txt:2: "),
+                                           testing::EndsWith(" is not a number\n")));
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST(Reportsafe, IgnoresArguments) {

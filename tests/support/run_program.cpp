@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 namespace testsupport {
@@ -104,6 +105,16 @@ RunResult runWithInput(const std::string& program, std::string_view input) {
     const TempDir directory;
     directory.write("input.txt", input);
     return runIn(directory, program);
+}
+
+std::string randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(byte(generator));
+    }
+    return bytes;
 }
 
 }  // namespace testsupport

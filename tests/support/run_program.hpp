@@ -41,4 +41,7 @@ RunResult runWithStdoutTo(const TempDir& directory, const std::string& program,
 // Runs `program` in a fresh temporary directory whose input.txt holds `input`.
 RunResult runWithInput(const std::string& program, std::string_view input);
 
+// `count` bytes of every value, NUL included, the same for the same seed.
+std::string randomBytes(std::size_t count, unsigned seed);
+
 }  // namespace testsupport
