@@ -1,0 +1,84 @@
+// Feeds arbitrary bytes to the report counter and checks what must hold for any input:
+// - where the chunks end does not change the outcome;
+// - a file whose lines end in CR LF gives the same outcome as the same file with LF alone;
+// - no more reports are safe than lines were read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "report_counter.hpp"
+
+namespace {
+
+struct Outcome {
+    std::int64_t linesRead = 0;
+    std::int64_t safeReports = 0;
+    std::optional<reportsafe::Failure> failure;
+
+    bool operator==(const Outcome& other) const {
+        const bool sameFailure = failure.has_value() == other.failure.has_value() &&
+                                 (!failure || (failure->line == other.failure->line &&
+                                               failure->what == other.failure->what));
+        return sameFailure &&
+               (failure || (linesRead == other.linesRead && safeReports == other.safeReports));
+    }
+};
+
+Outcome countInChunksOf(std::string_view text, std::size_t chunkSize) {
+    reportsafe::ReportCounter counter;
+    Outcome outcome;
+    for (std::size_t at = 0; at < text.size() && !outcome.failure; at += chunkSize) {
+        outcome.failure = counter.feed(text.substr(at, chunkSize));
+    }
+    if (!outcome.failure) {
+        outcome.failure = counter.finish();
+    }
+    outcome.linesRead = counter.linesRead();
+    outcome.safeReports = counter.safeReports();
+    return outcome;
+}
+
+std::string withoutCarriageReturns(std::string_view text) {
+    std::string plain;
+    for (const char c : text) {
+        if (c != '\r') {
+            plain += c;
+        }
+    }
+    return plain;
+}
+
+std::string withCrLf(std::string_view text) {
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
+void check(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto whole = countInChunksOf(text, text.size() + 1);
+    check(whole.failure || whole.safeReports <= whole.linesRead);
+    const std::size_t chunkSize = size == 0 ? 1 : 1 + data[0] % 16;
+    check(countInChunksOf(text, chunkSize) == whole);
+
+    const auto lf = withoutCarriageReturns(text);
+    check(countInChunksOf(withCrLf(lf), chunkSize) == countInChunksOf(lf, lf.size() + 1));
+    return 0;
+}
