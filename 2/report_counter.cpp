@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
-#include <memory_resource>
 #include <utility>
 
 namespace reportsafe {
@@ -16,9 +15,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The white space that a C-library integer conversion skips.
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The white space that a C-library integer conversion skips before a number, but for the space
+// itself, which always ends a piece.
+bool isLeadingSpace(char c) {
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // Quotes a piece for an error message, with control bytes escaped and long pieces cut short.
@@ -41,20 +41,19 @@ std::string quote(std::string_view piece) {
     return quoted;
 }
 
-// Reads a level as a C-library integer conversion does: leading white space, an optional sign,
-// then decimal digits up to the first other character, which ends the number.
-std::errc readLevel(std::string_view piece, std::int32_t& level) {
-    std::size_t start = 0;
-    while (start < piece.size() && isSpace(piece[start])) {
-        ++start;
+// Reads the level at the start of a piece as a C-library integer conversion does: leading white
+// space, an optional sign, then decimal digits up to the first other character, which ends it.
+std::from_chars_result readLevel(const char* first, const char* last, std::int32_t& level) {
+    while (first != last && isLeadingSpace(*first)) {
+        ++first;
     }
-    if (start < piece.size() && piece[start] == '+') {
-        ++start;
-        if (start == piece.size() || !isDigit(piece[start])) {
-            return std::errc::invalid_argument;
+    if (first != last && *first == '+') {
+        if (last - first < 2 || !isDigit(first[1])) {
+            return {first, std::errc::invalid_argument};
         }
+        ++first;
     }
-    return std::from_chars(piece.data() + start, piece.data() + piece.size(), level).ec;
+    return std::from_chars(first, last, level);
 }
 
 std::string describeBadLevel(std::string_view piece, std::errc error) {
@@ -70,15 +69,19 @@ std::string describeBadLevel(std::string_view piece, std::errc error) {
 }  // namespace
 
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels) {
-    while (!line.empty()) {
-        const auto pieceEnd = std::min(line.find(' '), line.size());
-        const auto piece = line.substr(0, pieceEnd);
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at != end) {
         std::int32_t level = 0;
-        if (const auto error = readLevel(piece, level); error != std::errc{}) {
-            return describeBadLevel(piece, error);
+        const auto [numberEnd, error] = readLevel(at, end, level);
+        // A piece runs to the next space; whatever follows its number is ignored.
+        const char* const pieceEnd =
+            numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
+        if (error != std::errc{}) {
+            return describeBadLevel({at, pieceEnd}, error);
         }
         levels.push_back(level);
-        line.remove_prefix(std::min(pieceEnd + 1, line.size()));
+        at = pieceEnd == end ? end : pieceEnd + 1;
     }
     return std::nullopt;
 }
@@ -115,9 +118,9 @@ std::optional<Failure> ReportCounter::finish() {
 }
 
 std::optional<Failure> ReportCounter::takeLine(std::string_view line) {
-    // The report's lists live in the arena and are all released together when the line is done.
-    std::pmr::monotonic_buffer_resource memory(arena_.data(), arena_.size());
-    IntegerList levels(&memory);
+    // The lists of the line before are gone; their memory serves this line's.
+    arena_.reset();
+    IntegerList levels{ArenaAllocator<std::int32_t>(arena_)};
     if (auto problem = parseLevels(line, levels)) {
         return Failure{linesRead_ + 1, std::move(*problem)};
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +37,7 @@ class ReportCounter {
     std::int64_t safeReports_ = 0;
     std::optional<Direction> direction_;
     std::string partialLine_;
-    std::array<std::byte, 4096> arena_{};
+    ReportArena arena_;
 };
 
 }  // namespace reportsafe

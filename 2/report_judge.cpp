@@ -9,7 +9,7 @@ namespace {
 constexpr std::int64_t maxGap = 3;
 
 // Differences are held in 64 bits so that no pair of 32-bit levels wraps.
-using DifferenceList = std::pmr::list<std::int64_t>;
+using DifferenceList = std::list<std::int64_t, ArenaAllocator<std::int64_t>>;
 
 // Removes the level that stands `position` steps from the front; a position past the end
 // names no level and removes nothing.
@@ -46,7 +46,7 @@ bool passesGapCheck(IntegerList& levels) {
 // Positions name the later level of a pair and are inserted at the front, so each position list
 // holds them in descending order.
 struct Differences {
-    explicit Differences(std::pmr::memory_resource* memory)
+    explicit Differences(const IntegerList::allocator_type& memory)
         : diffs(memory), increaseAt(memory), decreaseAt(memory), zeroAt(memory) {}
 
     DifferenceList diffs;
@@ -57,7 +57,7 @@ struct Differences {
 };
 
 Differences classifyDifferences(const IntegerList& levels) {
-    Differences found(levels.get_allocator().resource());
+    Differences found(levels.get_allocator());
     if (levels.empty()) {
         return found;
     }

@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <list>
-#include <memory_resource>
 #include <optional>
+
+#include "report_arena.hpp"
 
 namespace reportsafe {
 
-// Every sequence of numbers is one of these; the allocator lets a caller give a report's
-// lists one arena that is released when the report is done.
-using IntegerList = std::pmr::list<std::int32_t>;
+// Every sequence of numbers is one of these. All the lists of one report share the report's
+// arena, which takes their memory back at once when the report is done.
+using IntegerList = std::list<std::int32_t, ArenaAllocator<std::int32_t>>;
 
 enum class Direction { Increasing = 0, Decreasing = 1 };
 

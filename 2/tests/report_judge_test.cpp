@@ -17,8 +17,9 @@ struct Sequence {
 std::vector<bool> judgeInOrder(const std::vector<std::vector<std::int32_t>>& reports) {
     std::optional<Direction> direction;
     std::vector<bool> verdicts;
+    ReportArena arena;
     for (const auto& report : reports) {
-        IntegerList levels(report.begin(), report.end());
+        IntegerList levels(report.begin(), report.end(), ArenaAllocator<std::int32_t>(arena));
         verdicts.push_back(evaluateReport(levels, direction));
     }
     return verdicts;
@@ -69,19 +70,21 @@ TEST(EvaluateReport, JudgesReportsInOrder) {
 
 TEST(EvaluateReport, SetsDirectionOnlyFromANonZeroSum) {
     std::optional<Direction> direction;
-    IntegerList flat{3, 3};
+    ReportArena arena;
+    const ArenaAllocator<std::int32_t> memory(arena);
+    IntegerList flat({3, 3}, memory);
     evaluateReport(flat, direction);
     EXPECT_EQ(direction, std::nullopt);
 
-    IntegerList risingOverall{1, 5, 4, 3, 2};
+    IntegerList risingOverall({1, 5, 4, 3, 2}, memory);
     evaluateReport(risingOverall, direction);
     EXPECT_EQ(direction, Direction::Increasing);
 
-    IntegerList single{7};
+    IntegerList single({7}, memory);
     evaluateReport(single, direction);
     EXPECT_EQ(direction, Direction::Increasing);
 
-    IntegerList fallingOverall{6, 2, 3, 4, 5};
+    IntegerList fallingOverall({6, 2, 3, 4, 5}, memory);
     evaluateReport(fallingOverall, direction);
     EXPECT_EQ(direction, Direction::Decreasing);
 }
