@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "pair_reader.hpp"
@@ -14,10 +15,12 @@ constexpr std::size_t chunkSize = std::size_t{1} << 16;
 
 using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 
-// The columns, the counts and the total live for the whole run.
+// The columns, the counts and the total live for the whole run. The columns' nodes are never
+// freed one by one before the end, so they come from one arena that grows in large blocks.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-pairscore::IntegerList listOne;
-pairscore::IntegerList listTwo;
+std::pmr::monotonic_buffer_resource columnMemory;
+pairscore::IntegerList listOne(&columnMemory);
+pairscore::IntegerList listTwo(&columnMemory);
 pairscore::CountMap listTwoMap;
 std::int64_t simscore = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

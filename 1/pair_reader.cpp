@@ -14,6 +14,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // Quotes a token for an error message, with control bytes escaped and long tokens cut short.
 std::string quote(std::string_view token) {
     std::string quoted = "\"";
@@ -88,7 +92,7 @@ std::optional<Failure> PairReader::finish() {
 std::optional<Failure> PairReader::readNumbers(std::string_view text) {
     const char* const last = text.data() + text.size();
     for (const char* at = text.data(); at != last;) {
-        if (whiteSpace.find(*at) != std::string_view::npos) {
+        if (isWhiteSpace(*at)) {
             line_ += *at == '\n' ? 1 : 0;
             ++at;
             continue;
