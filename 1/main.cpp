@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <memory_resource>
 #include <vector>
 
 #include "pair_reader.hpp"
@@ -18,9 +17,9 @@ using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 // The columns, the counts and the total live for the whole run. The columns' nodes are never
 // freed one by one before the end, so they come from one arena that grows in large blocks.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-std::pmr::monotonic_buffer_resource columnMemory;
-pairscore::IntegerList listOne(&columnMemory);
-pairscore::IntegerList listTwo(&columnMemory);
+memory::Arena columnMemory;
+pairscore::IntegerList listOne{memory::ArenaAllocator<std::int32_t>(columnMemory)};
+pairscore::IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(columnMemory)};
 pairscore::CountMap listTwoMap;
 std::int64_t simscore = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

@@ -2,15 +2,16 @@
 
 #include <cstdint>
 #include <list>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "arena.hpp"
+
 namespace pairscore {
 
-// Every sequence of numbers is one of these.
-using IntegerList = std::pmr::list<std::int32_t>;
+// Every sequence of numbers is one of these; their nodes come from an arena.
+using IntegerList = std::list<std::int32_t, memory::ArenaAllocator<std::int32_t>>;
 
 // Why the input was refused, and on which line (counted from 1).
 struct Failure {

@@ -37,7 +37,7 @@ class ReportCounter {
     std::int64_t safeReports_ = 0;
     std::optional<Direction> direction_;
     std::string partialLine_;
-    ReportArena arena_;
+    memory::Arena arena_;
 };
 
 }  // namespace reportsafe

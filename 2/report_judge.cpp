@@ -9,7 +9,7 @@ namespace {
 constexpr std::int64_t maxGap = 3;
 
 // Differences are held in 64 bits so that no pair of 32-bit levels wraps.
-using DifferenceList = std::list<std::int64_t, ArenaAllocator<std::int64_t>>;
+using DifferenceList = std::list<std::int64_t, memory::ArenaAllocator<std::int64_t>>;
 
 // Removes the level that stands `position` steps from the front; a position past the end
 // names no level and removes nothing.

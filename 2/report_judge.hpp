@@ -4,13 +4,13 @@
 #include <list>
 #include <optional>
 
-#include "report_arena.hpp"
+#include "arena.hpp"
 
 namespace reportsafe {
 
 // Every sequence of numbers is one of these. All the lists of one report share the report's
 // arena, which takes their memory back at once when the report is done.
-using IntegerList = std::list<std::int32_t, ArenaAllocator<std::int32_t>>;
+using IntegerList = std::list<std::int32_t, memory::ArenaAllocator<std::int32_t>>;
 
 enum class Direction { Increasing = 0, Decreasing = 1 };
 

@@ -20,8 +20,9 @@ struct Outcome {
 };
 
 Outcome scoreInChunksOf(std::string_view text, std::size_t chunkSize) {
-    pairscore::IntegerList listOne;
-    pairscore::IntegerList listTwo;
+    memory::Arena arena;
+    pairscore::IntegerList listOne{memory::ArenaAllocator<std::int32_t>(arena)};
+    pairscore::IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
     pairscore::PairReader reader(listOne, listTwo);
     Outcome outcome;
     for (std::size_t at = 0; at < text.size() && !outcome.failure; at += chunkSize) {

@@ -19,8 +19,9 @@ struct Outcome {
 };
 
 Outcome readInChunksOf(std::string_view text, std::size_t chunkSize) {
-    IntegerList listOne;
-    IntegerList listTwo;
+    memory::Arena arena;
+    IntegerList listOne{memory::ArenaAllocator<std::int32_t>(arena)};
+    IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
     PairReader reader(listOne, listTwo);
     std::optional<Failure> failure;
     for (std::size_t at = 0; at < text.size() && !failure; at += chunkSize) {
@@ -107,7 +108,9 @@ TEST(ScoreList, IsExactUpToTheEndsOfTheSigned64BitRange) {
     };
     for (const auto& [why, numbers, counts, total] : table) {
         SCOPED_TRACE(why);
-        IntegerList listOne(numbers.begin(), numbers.end());
+        memory::Arena arena;
+        IntegerList listOne(numbers.begin(), numbers.end(),
+                            memory::ArenaAllocator<std::int32_t>(arena));
         EXPECT_EQ(scoreList(listOne, counts), total);
         EXPECT_TRUE(listOne.empty() || !total) << "a scored list is taken off whole";
     }

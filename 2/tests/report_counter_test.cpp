@@ -18,8 +18,8 @@ struct LineCase {
 
 void expectParsed(const LineCase& lineCase) {
     SCOPED_TRACE(lineCase.line);
-    ReportArena arena;
-    IntegerList levels{ArenaAllocator<std::int32_t>(arena)};
+    memory::Arena arena;
+    IntegerList levels{memory::ArenaAllocator<std::int32_t>(arena)};
     const auto problem = parseLevels(lineCase.line, levels);
     if (const auto* expectedLevels = std::get_if<Levels>(&lineCase.expected)) {
         EXPECT_EQ(problem, std::nullopt);

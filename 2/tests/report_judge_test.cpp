@@ -17,9 +17,10 @@ struct Sequence {
 std::vector<bool> judgeInOrder(const std::vector<std::vector<std::int32_t>>& reports) {
     std::optional<Direction> direction;
     std::vector<bool> verdicts;
-    ReportArena arena;
+    memory::Arena arena;
     for (const auto& report : reports) {
-        IntegerList levels(report.begin(), report.end(), ArenaAllocator<std::int32_t>(arena));
+        IntegerList levels(report.begin(), report.end(),
+                           memory::ArenaAllocator<std::int32_t>(arena));
         verdicts.push_back(evaluateReport(levels, direction));
     }
     return verdicts;
@@ -70,21 +71,21 @@ TEST(EvaluateReport, JudgesReportsInOrder) {
 
 TEST(EvaluateReport, SetsDirectionOnlyFromANonZeroSum) {
     std::optional<Direction> direction;
-    ReportArena arena;
-    const ArenaAllocator<std::int32_t> memory(arena);
-    IntegerList flat({3, 3}, memory);
+    memory::Arena arena;
+    const memory::ArenaAllocator<std::int32_t> inArena(arena);
+    IntegerList flat({3, 3}, inArena);
     evaluateReport(flat, direction);
     EXPECT_EQ(direction, std::nullopt);
 
-    IntegerList risingOverall({1, 5, 4, 3, 2}, memory);
+    IntegerList risingOverall({1, 5, 4, 3, 2}, inArena);
     evaluateReport(risingOverall, direction);
     EXPECT_EQ(direction, Direction::Increasing);
 
-    IntegerList single({7}, memory);
+    IntegerList single({7}, inArena);
     evaluateReport(single, direction);
     EXPECT_EQ(direction, Direction::Increasing);
 
-    IntegerList fallingOverall({6, 2, 3, 4, 5}, memory);
+    IntegerList fallingOverall({6, 2, 3, 4, 5}, inArena);
     evaluateReport(fallingOverall, direction);
     EXPECT_EQ(direction, Direction::Decreasing);
 }
