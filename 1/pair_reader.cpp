@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 
 namespace pairscore {
 namespace {
@@ -41,13 +42,25 @@ std::string quote(std::string_view token) {
 // Reads a number as formatted stream extraction does: an optional sign, then decimal digits up
 // to the first other character, which starts the next token.
 std::from_chars_result readNumber(const char* first, const char* last, std::int32_t& number) {
-    if (first != last && *first == '+') {
-        if (last - first < 2 || !isDigit(first[1])) {
-            return {first, std::errc::invalid_argument};
-        }
-        ++first;
+    const bool hasSign = *first == '+' || *first == '-';
+    const char* const digits = hasSign ? first + 1 : first;
+    // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
+    // left to the exact conversion of the standard library.
+    const char* const quickEnd = last - digits > 9 ? digits + 9 : last;
+    std::uint32_t magnitude = 0;
+    const char* at = digits;
+    for (; at != quickEnd && isDigit(*at); ++at) {
+        magnitude = magnitude * 10 + static_cast<std::uint32_t>(*at - '0');
     }
-    return std::from_chars(first, last, number);
+    if (at == digits) {
+        return {first, std::errc::invalid_argument};
+    }
+    if (at != last && isDigit(*at)) {
+        return std::from_chars(*first == '+' ? digits : first, last, number);
+    }
+    const auto value = static_cast<std::int32_t>(magnitude);
+    number = *first == '-' ? -value : value;
+    return {at, std::errc{}};
 }
 
 std::string describeBadToken(std::string_view token, std::errc error) {
