@@ -1,73 +1,23 @@
 #include "pair_reader.hpp"
 
-#include <charconv>
 #include <cstddef>
-#include <cstdint>
+
+#include "text.hpp"
 
 namespace pairscore {
 namespace {
 
 constexpr std::string_view whiteSpace = " \t\n\v\f\r";
-constexpr std::size_t longestQuote = 40;
-constexpr std::string_view hexDigits = "0123456789abcdef";
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Quotes a token for an error message, with control bytes escaped and long tokens cut short.
-std::string quote(std::string_view token) {
-    std::string quoted = "\"";
-    for (const char c : token.substr(0, longestQuote)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            quoted += "\\x";
-            quoted += hexDigits[byte >> 4U];
-            quoted += hexDigits[byte & 0xfU];
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += token.size() > longestQuote ? "\"..." : "\"";
-    return quoted;
-}
-
-// Reads a number as formatted stream extraction does: an optional sign, then decimal digits up
-// to the first other character, which starts the next token.
-std::from_chars_result readNumber(const char* first, const char* last, std::int32_t& number) {
-    const bool hasSign = *first == '+' || *first == '-';
-    const char* const digits = hasSign ? first + 1 : first;
-    // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
-    // left to the exact conversion of the standard library.
-    const char* const quickEnd = last - digits > 9 ? digits + 9 : last;
-    std::uint32_t magnitude = 0;
-    const char* at = digits;
-    for (; at != quickEnd && isDigit(*at); ++at) {
-        magnitude = magnitude * 10 + static_cast<std::uint32_t>(*at - '0');
-    }
-    if (at == digits) {
-        return {first, std::errc::invalid_argument};
-    }
-    if (at != last && isDigit(*at)) {
-        return std::from_chars(*first == '+' ? digits : first, last, number);
-    }
-    const auto value = static_cast<std::int32_t>(magnitude);
-    number = *first == '-' ? -value : value;
-    return {at, std::errc{}};
-}
-
 std::string describeBadToken(std::string_view token, std::errc error) {
     if (error == std::errc::result_out_of_range) {
-        return quote(token) + " is outside the 32-bit range";
+        return text::quote(token) + " is outside the 32-bit range";
     }
-    return quote(token) + " is not a number";
+    return text::quote(token) + " is not a number";
 }
 
 }  // namespace
@@ -111,7 +61,7 @@ std::optional<Failure> PairReader::readNumbers(std::string_view text) {
             continue;
         }
         std::int32_t number = 0;
-        const auto [end, error] = readNumber(at, last, number);
+        const auto [end, error] = text::readInt32(at, last, number);
         if (error != std::errc{}) {
             const std::string_view rest(at, static_cast<std::size_t>(last - at));
             return Failure{line_,

@@ -1,44 +1,18 @@
 #include "report_counter.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <utility>
 
+#include "text.hpp"
+
 namespace reportsafe {
 namespace {
-
-constexpr std::size_t longestQuote = 40;
-constexpr std::string_view hexDigits = "0123456789abcdef";
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The white space that a C-library integer conversion skips before a number, but for the space
 // itself, which always ends a piece.
 bool isLeadingSpace(char c) {
     return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Quotes a piece for an error message, with control bytes escaped and long pieces cut short.
-std::string quote(std::string_view piece) {
-    std::string quoted = "\"";
-    for (const char c : piece.substr(0, longestQuote)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            quoted += "\\x";
-            quoted += hexDigits[byte >> 4U];
-            quoted += hexDigits[byte & 0xfU];
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += piece.size() > longestQuote ? "\"..." : "\"";
-    return quoted;
 }
 
 // Reads the level at the start of a piece as a C-library integer conversion does: leading white
@@ -47,13 +21,7 @@ std::from_chars_result readLevel(const char* first, const char* last, std::int32
     while (first != last && isLeadingSpace(*first)) {
         ++first;
     }
-    if (first != last && *first == '+') {
-        if (last - first < 2 || !isDigit(first[1])) {
-            return {first, std::errc::invalid_argument};
-        }
-        ++first;
-    }
-    return std::from_chars(first, last, level);
+    return text::readInt32(first, last, level);
 }
 
 std::string describeBadLevel(std::string_view piece, std::errc error) {
@@ -61,9 +29,9 @@ std::string describeBadLevel(std::string_view piece, std::errc error) {
         return "empty level (a leading space or two spaces in a row)";
     }
     if (error == std::errc::result_out_of_range) {
-        return "level " + quote(piece) + " is outside the 32-bit range";
+        return "level " + text::quote(piece) + " is outside the 32-bit range";
     }
-    return "level " + quote(piece) + " is not a number";
+    return "level " + text::quote(piece) + " is not a number";
 }
 
 }  // namespace

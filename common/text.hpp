@@ -1,0 +1,64 @@
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace text {
+
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads an optional sign and the decimal digits after it, up to the first other character, as
+// the C library's conversions and formatted stream extraction do. The result points past the
+// digits, or at `first` when there are none.
+inline std::from_chars_result readInt32(const char* first, const char* last, std::int32_t& number) {
+    const bool hasSign = first != last && (*first == '+' || *first == '-');
+    const char* const digits = hasSign ? first + 1 : first;
+    // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
+    // left to the exact conversion of the standard library.
+    const char* const quickEnd = last - digits > 9 ? digits + 9 : last;
+    std::uint32_t magnitude = 0;
+    const char* at = digits;
+    for (; at != quickEnd && isDigit(*at); ++at) {
+        magnitude = magnitude * 10 + static_cast<std::uint32_t>(*at - '0');
+    }
+    if (at == digits) {
+        return {first, std::errc::invalid_argument};
+    }
+    if (at != last && isDigit(*at)) {
+        return std::from_chars(*first == '+' ? digits : first, last, number);
+    }
+    const auto value = static_cast<std::int32_t>(magnitude);
+    number = *first == '-' ? -value : value;
+    return {at, std::errc{}};
+}
+
+// Quotes input for an error message, with control and non-ASCII bytes escaped and long input cut
+// short.
+inline std::string quote(std::string_view input) {
+    constexpr std::size_t longest = 40;
+    constexpr std::string_view hexDigits = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : input.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            quoted += "\\x";
+            quoted += hexDigits[byte >> 4U];
+            quoted += hexDigits[byte & 0xfU];
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += input.size() > longest ? "\"..." : "\"";
+    return quoted;
+}
+
+}  // namespace text
