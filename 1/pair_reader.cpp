@@ -7,12 +7,6 @@
 namespace pairscore {
 namespace {
 
-constexpr std::string_view whiteSpace = " \t\n\v\f\r";
-
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::string describeBadToken(std::string_view token, std::errc error) {
     if (error == std::errc::result_out_of_range) {
         return text::quote(token) + " is outside the 32-bit range";
@@ -23,14 +17,14 @@ std::string describeBadToken(std::string_view token, std::errc error) {
 }  // namespace
 
 std::optional<Failure> PairReader::feed(std::string_view chunk) {
-    const auto lastSpace = chunk.find_last_of(whiteSpace);
+    const auto lastSpace = chunk.find_last_of(text::spaces);
     if (lastSpace == std::string_view::npos) {
         partialToken_.append(chunk);
         return std::nullopt;
     }
     auto complete = chunk.substr(0, lastSpace + 1);
     if (!partialToken_.empty()) {
-        const auto tokenEnd = complete.find_first_of(whiteSpace);
+        const auto tokenEnd = complete.find_first_of(text::spaces);
         partialToken_.append(complete.substr(0, tokenEnd));
         complete.remove_prefix(tokenEnd);
         if (auto failure = readNumbers(partialToken_)) {
@@ -55,7 +49,7 @@ std::optional<Failure> PairReader::finish() {
 std::optional<Failure> PairReader::readNumbers(std::string_view text) {
     const char* const last = text.data() + text.size();
     for (const char* at = text.data(); at != last;) {
-        if (isWhiteSpace(*at)) {
+        if (text::isSpace(*at)) {
             line_ += *at == '\n' ? 1 : 0;
             ++at;
             continue;
@@ -64,8 +58,8 @@ std::optional<Failure> PairReader::readNumbers(std::string_view text) {
         const auto [end, error] = text::readInt32(at, last, number);
         if (error != std::errc{}) {
             const std::string_view rest(at, static_cast<std::size_t>(last - at));
-            return Failure{line_,
-                           describeBadToken(rest.substr(0, rest.find_first_of(whiteSpace)), error)};
+            return Failure{
+                line_, describeBadToken(rest.substr(0, rest.find_first_of(text::spaces)), error)};
         }
         take(number);
         at = end;

@@ -7,17 +7,14 @@
 #include <string_view>
 
 #include "arena.hpp"
+#include "program_io.hpp"
 
 namespace pairscore {
 
 // Every sequence of numbers is one of these; their nodes come from an arena.
 using IntegerList = std::list<std::int32_t, memory::ArenaAllocator<std::int32_t>>;
 
-// Why the input was refused, and on which line (counted from 1).
-struct Failure {
-    std::int64_t line;
-    std::string what;
-};
+using io::Failure;
 
 // Reads white-space-separated integers two at a time, the first of each pair into the left
 // column and the second into the right. The bytes come in chunks of any size; a number may

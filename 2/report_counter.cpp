@@ -9,16 +9,11 @@
 namespace reportsafe {
 namespace {
 
-// The white space that a C-library integer conversion skips before a number, but for the space
-// itself, which always ends a piece.
-bool isLeadingSpace(char c) {
-    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Reads the level at the start of a piece as a C-library integer conversion does: leading white
 // space, an optional sign, then decimal digits up to the first other character, which ends it.
 std::from_chars_result readLevel(const char* first, const char* last, std::int32_t& level) {
-    while (first != last && isLeadingSpace(*first)) {
+    // A space never starts a number here: it ends the piece.
+    while (first != last && *first != ' ' && text::isSpace(*first)) {
         ++first;
     }
     return text::readInt32(first, last, level);

@@ -5,15 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "program_io.hpp"
 #include "report_judge.hpp"
 
 namespace reportsafe {
 
-// Why the input was refused, and on which line (counted from 1).
-struct Failure {
-    std::int64_t line;
-    std::string what;
-};
+using io::Failure;
 
 // Converts the space-separated pieces of one line into levels, appended to `levels`. Returns
 // what is wrong with the first piece that holds no 32-bit number.

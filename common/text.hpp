@@ -13,6 +13,14 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The white space of the C locale, which separates and precedes numbers.
+inline constexpr std::string_view spaces = " \t\n\v\f\r";
+
+// Whether `c` is one of `spaces`.
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // Reads an optional sign and the decimal digits after it, up to the first other character, as
 // the C library's conversions and formatted stream extraction do. The result points past the
 // digits, or at `first` when there are none.

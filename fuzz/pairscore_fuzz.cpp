@@ -4,13 +4,14 @@
 // - breaking every gap into a line end gives the same total, or the same complaint.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.hpp"
 #include "pair_reader.hpp"
 #include "similarity.hpp"
+#include "text.hpp"
 
 namespace {
 
@@ -25,12 +26,7 @@ Outcome scoreInChunksOf(std::string_view text, std::size_t chunkSize) {
     pairscore::IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
     pairscore::PairReader reader(listOne, listTwo);
     Outcome outcome;
-    for (std::size_t at = 0; at < text.size() && !outcome.failure; at += chunkSize) {
-        outcome.failure = reader.feed(text.substr(at, chunkSize));
-    }
-    if (!outcome.failure) {
-        outcome.failure = reader.finish();
-    }
+    outcome.failure = io::feedInChunks(reader, text, chunkSize);
     if (!outcome.failure) {
         outcome.total = pairscore::scoreList(listOne, pairscore::countNumbers(listTwo));
     }
@@ -48,15 +44,11 @@ bool sameResult(const Outcome& a, const Outcome& b, bool sameLine) {
     return a.total == b.total;
 }
 
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Swaps each kind of white space for another, but keeps every line end where it is.
 std::string respaced(std::string_view text) {
     std::string changed(text);
     for (char& c : changed) {
-        if (isWhiteSpace(c) && c != '\n') {
+        if (text::isSpace(c) && c != '\n') {
             c = c == ' ' ? '\t' : ' ';
         }
     }
@@ -66,26 +58,20 @@ std::string respaced(std::string_view text) {
 std::string brokenIntoLines(std::string_view text) {
     std::string changed(text);
     for (char& c : changed) {
-        if (isWhiteSpace(c)) {
+        if (text::isSpace(c)) {
             c = '\n';
         }
     }
     return changed;
 }
 
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes.
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    using fuzzing::check;
+    const auto text = fuzzing::asText(data, size);
     const auto whole = scoreInChunksOf(text, text.size() + 1);
-    const std::size_t chunkSize = size == 0 ? 1 : 1 + data[0] % 16;
+    const std::size_t chunkSize = fuzzing::chunkSizeFor(text);
     check(sameResult(scoreInChunksOf(text, chunkSize), whole, true));
     check(sameResult(scoreInChunksOf(respaced(text), chunkSize), whole, true));
     check(sameResult(scoreInChunksOf(brokenIntoLines(text), chunkSize), whole, false));

@@ -4,11 +4,11 @@
 // - no more reports are safe than lines were read.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.hpp"
 #include "report_counter.hpp"
 
 namespace {
@@ -30,12 +30,7 @@ struct Outcome {
 Outcome countInChunksOf(std::string_view text, std::size_t chunkSize) {
     reportsafe::ReportCounter counter;
     Outcome outcome;
-    for (std::size_t at = 0; at < text.size() && !outcome.failure; at += chunkSize) {
-        outcome.failure = counter.feed(text.substr(at, chunkSize));
-    }
-    if (!outcome.failure) {
-        outcome.failure = counter.finish();
-    }
+    outcome.failure = io::feedInChunks(counter, text, chunkSize);
     outcome.linesRead = counter.linesRead();
     outcome.safeReports = counter.safeReports();
     return outcome;
@@ -62,20 +57,14 @@ std::string withCrLf(std::string_view text) {
     return crlf;
 }
 
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands over bytes.
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    using fuzzing::check;
+    const auto text = fuzzing::asText(data, size);
     const auto whole = countInChunksOf(text, text.size() + 1);
     check(whole.failure || whole.safeReports <= whole.linesRead);
-    const std::size_t chunkSize = size == 0 ? 1 : 1 + data[0] % 16;
+    const std::size_t chunkSize = fuzzing::chunkSizeFor(text);
     check(countInChunksOf(text, chunkSize) == whole);
 
     const auto lf = withoutCarriageReturns(text);

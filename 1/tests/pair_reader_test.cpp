@@ -23,13 +23,7 @@ Outcome readInChunksOf(std::string_view text, std::size_t chunkSize) {
     IntegerList listOne{memory::ArenaAllocator<std::int32_t>(arena)};
     IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
     PairReader reader(listOne, listTwo);
-    std::optional<Failure> failure;
-    for (std::size_t at = 0; at < text.size() && !failure; at += chunkSize) {
-        failure = reader.feed(text.substr(at, chunkSize));
-    }
-    if (!failure) {
-        failure = reader.finish();
-    }
+    const auto failure = io::feedInChunks(reader, text, chunkSize);
     return {{listOne.begin(), listOne.end()}, {listTwo.begin(), listTwo.end()}, failure};
 }
 

@@ -67,13 +67,7 @@ struct Outcome {
 
 Outcome countInChunksOf(std::string_view text, std::size_t chunkSize) {
     ReportCounter counter;
-    std::optional<Failure> failure;
-    for (std::size_t at = 0; at < text.size() && !failure; at += chunkSize) {
-        failure = counter.feed(text.substr(at, chunkSize));
-    }
-    if (!failure) {
-        failure = counter.finish();
-    }
+    const auto failure = io::feedInChunks(counter, text, chunkSize);
     return {counter.linesRead(), counter.safeReports(), failure};
 }
 
