@@ -4,15 +4,15 @@
 Usage: reportsafe_model.py PROGRAM [ROUNDS]
 
 The model works on plain Python lists and integers, so it shares nothing with the program but
-the rules themselves. Each round writes a random input.txt into a fresh directory, runs the
-program there and compares standard output, standard error and the exit status.
+the rules themselves.
 """
 import os
-import random
 import re
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+import model_check  # noqa: E402
+from model_check import quote  # noqa: E402
 
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 NUMBER = re.compile(rb"[ \t\n\v\f\r]*([+-]?[0-9]+)")
@@ -52,18 +52,6 @@ def judge(levels, direction):
         drop(increase_at[0])
     gaps_ok = all(abs(a - b) <= 3 for a, b in zip(levels, levels[1:]))
     return len(levels) >= 2 and gaps_ok, direction
-
-
-def quote(piece):
-    text = ""
-    for byte in piece[:40]:
-        if byte in b'"\\':
-            text += "\\" + chr(byte)
-        elif byte < 0x20 or byte >= 0x7F:
-            text += "\\x%02x" % byte
-        else:
-            text += chr(byte)
-    return '"' + text + ('"...' if len(piece) > 40 else '"')
 
 
 def level_or_problem(piece):
@@ -138,29 +126,5 @@ def random_input(rng):
     return data
 
 
-def run(program, data):
-    with tempfile.TemporaryDirectory() as directory:
-        with open(os.path.join(directory, "input.txt"), "wb") as file:
-            file.write(data)
-        done = subprocess.run([program], cwd=directory, capture_output=True, stdin=subprocess.DEVNULL)
-    return done.stdout.decode("latin-1"), done.stderr.decode("latin-1"), done.returncode
-
-
-def main():
-    program = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
-    rng = random.Random(20261220)
-    failed = 0
-    for round_number in range(rounds):
-        data = random_input(rng)
-        expected, actual = expected_run(data), run(program, data)
-        if expected != actual:
-            failed += 1
-            if failed <= 5:
-                print("round %d: input %r\n  expected %r\n  actual   %r" % (round_number, data, expected, actual))
-    print("%d passed, %d failed" % (rounds - failed, failed))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(model_check.main(random_input, expected_run))
