@@ -46,9 +46,9 @@ std::optional<Failure> PairReader::finish() {
     return std::nullopt;
 }
 
-std::optional<Failure> PairReader::readNumbers(std::string_view text) {
-    const char* const last = text.data() + text.size();
-    for (const char* at = text.data(); at != last;) {
+std::optional<Failure> PairReader::readNumbers(std::string_view segment) {
+    const char* const last = segment.data() + segment.size();
+    for (const char* at = segment.data(); at != last;) {
         if (text::isSpace(*at)) {
             line_ += *at == '\n' ? 1 : 0;
             ++at;

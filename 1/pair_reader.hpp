@@ -28,7 +28,7 @@ class PairReader {
     std::optional<Failure> finish();
 
   private:
-    std::optional<Failure> readNumbers(std::string_view text);
+    std::optional<Failure> readNumbers(std::string_view segment);
     void take(std::int32_t number);
 
     IntegerList& listOne_;

@@ -46,8 +46,8 @@ bool passesGapCheck(IntegerList& levels) {
 // Positions name the later level of a pair and are inserted at the front, so each position list
 // holds them in descending order.
 struct Differences {
-    explicit Differences(const IntegerList::allocator_type& memory)
-        : diffs(memory), increaseAt(memory), decreaseAt(memory), zeroAt(memory) {}
+    explicit Differences(const IntegerList::allocator_type& allocator)
+        : diffs(allocator), increaseAt(allocator), decreaseAt(allocator), zeroAt(allocator) {}
 
     DifferenceList diffs;
     IntegerList increaseAt;

@@ -20,13 +20,13 @@ struct Outcome {
     std::optional<pairscore::Failure> failure;
 };
 
-Outcome scoreInChunksOf(std::string_view text, std::size_t chunkSize) {
+Outcome scoreInChunksOf(std::string_view input, std::size_t chunkSize) {
     memory::Arena arena;
     pairscore::IntegerList listOne{memory::ArenaAllocator<std::int32_t>(arena)};
     pairscore::IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
     pairscore::PairReader reader(listOne, listTwo);
     Outcome outcome;
-    outcome.failure = io::feedInChunks(reader, text, chunkSize);
+    outcome.failure = io::feedInChunks(reader, input, chunkSize);
     if (!outcome.failure) {
         outcome.total = pairscore::scoreList(listOne, pairscore::countNumbers(listTwo));
     }
@@ -45,8 +45,8 @@ bool sameResult(const Outcome& a, const Outcome& b, bool sameLine) {
 }
 
 // Swaps each kind of white space for another, but keeps every line end where it is.
-std::string respaced(std::string_view text) {
-    std::string changed(text);
+std::string respaced(std::string_view input) {
+    std::string changed(input);
     for (char& c : changed) {
         if (text::isSpace(c) && c != '\n') {
             c = c == ' ' ? '\t' : ' ';
@@ -55,8 +55,8 @@ std::string respaced(std::string_view text) {
     return changed;
 }
 
-std::string brokenIntoLines(std::string_view text) {
-    std::string changed(text);
+std::string brokenIntoLines(std::string_view input) {
+    std::string changed(input);
     for (char& c : changed) {
         if (text::isSpace(c)) {
             c = '\n';
@@ -69,11 +69,11 @@ std::string brokenIntoLines(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using fuzzing::check;
-    const auto text = fuzzing::asText(data, size);
-    const auto whole = scoreInChunksOf(text, text.size() + 1);
-    const std::size_t chunkSize = fuzzing::chunkSizeFor(text);
-    check(sameResult(scoreInChunksOf(text, chunkSize), whole, true));
-    check(sameResult(scoreInChunksOf(respaced(text), chunkSize), whole, true));
-    check(sameResult(scoreInChunksOf(brokenIntoLines(text), chunkSize), whole, false));
+    const auto input = fuzzing::asText(data, size);
+    const auto whole = scoreInChunksOf(input, input.size() + 1);
+    const std::size_t chunkSize = fuzzing::chunkSizeFor(input);
+    check(sameResult(scoreInChunksOf(input, chunkSize), whole, true));
+    check(sameResult(scoreInChunksOf(respaced(input), chunkSize), whole, true));
+    check(sameResult(scoreInChunksOf(brokenIntoLines(input), chunkSize), whole, false));
     return 0;
 }

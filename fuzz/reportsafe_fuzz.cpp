@@ -27,18 +27,18 @@ struct Outcome {
     }
 };
 
-Outcome countInChunksOf(std::string_view text, std::size_t chunkSize) {
+Outcome countInChunksOf(std::string_view input, std::size_t chunkSize) {
     reportsafe::ReportCounter counter;
     Outcome outcome;
-    outcome.failure = io::feedInChunks(counter, text, chunkSize);
+    outcome.failure = io::feedInChunks(counter, input, chunkSize);
     outcome.linesRead = counter.linesRead();
     outcome.safeReports = counter.safeReports();
     return outcome;
 }
 
-std::string withoutCarriageReturns(std::string_view text) {
+std::string withoutCarriageReturns(std::string_view input) {
     std::string plain;
-    for (const char c : text) {
+    for (const char c : input) {
         if (c != '\r') {
             plain += c;
         }
@@ -46,9 +46,9 @@ std::string withoutCarriageReturns(std::string_view text) {
     return plain;
 }
 
-std::string withCrLf(std::string_view text) {
+std::string withCrLf(std::string_view input) {
     std::string crlf;
-    for (const char c : text) {
+    for (const char c : input) {
         if (c == '\n') {
             crlf += '\r';
         }
@@ -61,13 +61,13 @@ std::string withCrLf(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using fuzzing::check;
-    const auto text = fuzzing::asText(data, size);
-    const auto whole = countInChunksOf(text, text.size() + 1);
+    const auto input = fuzzing::asText(data, size);
+    const auto whole = countInChunksOf(input, input.size() + 1);
     check(whole.failure || whole.safeReports <= whole.linesRead);
-    const std::size_t chunkSize = fuzzing::chunkSizeFor(text);
-    check(countInChunksOf(text, chunkSize) == whole);
+    const std::size_t chunkSize = fuzzing::chunkSizeFor(input);
+    check(countInChunksOf(input, chunkSize) == whole);
 
-    const auto lf = withoutCarriageReturns(text);
+    const auto lf = withoutCarriageReturns(input);
     check(countInChunksOf(withCrLf(lf), chunkSize) == countInChunksOf(lf, lf.size() + 1));
     return 0;
 }
