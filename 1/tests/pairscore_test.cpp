@@ -1,4 +1,3 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,20 +64,12 @@ TEST(Pairscore, RefusesWhatItCannotScore) {
         });
 }
 
-TEST(Pairscore, RefusesRandomBytes) {
-    const auto result =
-        testsupport::runWithInput(program, "1 2\n" + testsupport::randomBytes(4096, 2026));
-    EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, testing::AllOf(testing::StartsWith("pairscore: input.txt:2: "),
-                                           testing::EndsWith(" is not a number\n")));
-    EXPECT_EQ(result.status, 1);
+TEST(Pairscore, IgnoresArguments) {
+    testsupport::expectArgumentsIgnored(program, "4 4\n", "total distance: 4\n");
 }
 
-TEST(Pairscore, IgnoresArguments) {
-    const testsupport::TempDir directory;
-    directory.write("input.txt", "4 4\n");
-    testsupport::expectAnswer(testsupport::runIn(directory, program, {"--help", "x"}),
-                              "total distance: 4\n");
+TEST(Pairscore, RefusesRandomBytes) {
+    testsupport::expectRandomBytesRefused(program, "pairscore");
 }
 
 TEST(Pairscore, ReportsTroubleWithItsFiles) {

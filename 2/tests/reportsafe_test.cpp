@@ -1,4 +1,3 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,20 +63,12 @@ TEST(Reportsafe, RefusesALevelThatIsNoNumber) {
         });
 }
 
-TEST(Reportsafe, RefusesRandomBytes) {
-    const auto result =
-        testsupport::runWithInput(program, "1 2 3\n" + testsupport::randomBytes(4096, 2026));
-    EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, testing::AllOf(testing::StartsWith("reportsafe: input.txt:2: "),
-                                           testing::EndsWith(" is not a number\n")));
-    EXPECT_EQ(result.status, 1);
+TEST(Reportsafe, IgnoresArguments) {
+    testsupport::expectArgumentsIgnored(program, "1 2 3\n", answer(1, 1));
 }
 
-TEST(Reportsafe, IgnoresArguments) {
-    const testsupport::TempDir directory;
-    directory.write("input.txt", "1 2 3\n");
-    testsupport::expectAnswer(testsupport::runIn(directory, program, {"--help", "other.txt"}),
-                              answer(1, 1));
+TEST(Reportsafe, RefusesRandomBytes) {
+    testsupport::expectRandomBytesRefused(program, "reportsafe");
 }
 
 TEST(Reportsafe, ReportsTroubleWithItsFiles) {

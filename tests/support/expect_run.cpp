@@ -1,5 +1,6 @@
 #include "expect_run.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,6 +32,21 @@ void expectRefusals(const std::string& program, const std::vector<Case>& table) 
         SCOPED_TRACE(why);
         expectRefusal(runWithInput(program, input), expected);
     }
+}
+
+void expectArgumentsIgnored(const std::string& program, std::string_view input,
+                            const std::string& out) {
+    const TempDir directory;
+    directory.write("input.txt", input);
+    expectAnswer(runIn(directory, program, {"--help", "other.txt"}), out);
+}
+
+void expectRandomBytesRefused(const std::string& program, const std::string& name) {
+    const auto result = runWithInput(program, "1 2\n" + randomBytes(4096, 2026));
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, testing::AllOf(testing::StartsWith(name + ": input.txt:2: "),
+                                           testing::EndsWith(" is not a number\n")));
+    EXPECT_EQ(result.status, 1);
 }
 
 void expectFileTroubleReported(const std::string& program, const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_program.hpp"
@@ -22,6 +23,14 @@ struct Case {
 // refusal.
 void expectAnswers(const std::string& program, const std::vector<Case>& table);
 void expectRefusals(const std::string& program, const std::vector<Case>& table);
+
+// Expects `program` to give `out` for `input` whatever arguments it is given.
+void expectArgumentsIgnored(const std::string& program, std::string_view input,
+                            const std::string& out);
+
+// Expects `program` (called `name` in its messages) to refuse a good first line followed by
+// random bytes, NUL among them, at the first of those bytes.
+void expectRandomBytesRefused(const std::string& program, const std::string& name);
 
 // Expects `program` (called `name` in its messages) to refuse, with the system's reason, an
 // input.txt that is missing, a directory or unreadable, and to fail when it cannot write its
