@@ -18,6 +18,8 @@ namespace io {
 struct Failure {
     std::int64_t line;
     std::string what;
+
+    bool operator==(const Failure&) const = default;
 };
 
 // Hands `text` to `reader` in chunks of `chunkSize` bytes, then ends the input. A reader takes

@@ -34,14 +34,10 @@ Outcome scoreInChunksOf(std::string_view input, std::size_t chunkSize) {
 }
 
 bool sameResult(const Outcome& a, const Outcome& b, bool sameLine) {
-    if (a.failure.has_value() != b.failure.has_value()) {
-        return false;
+    if (sameLine || !a.failure || !b.failure) {
+        return a.failure == b.failure && a.total == b.total;
     }
-    if (a.failure) {
-        return a.failure->what == b.failure->what &&
-               (!sameLine || a.failure->line == b.failure->line);
-    }
-    return a.total == b.total;
+    return a.failure->what == b.failure->what;
 }
 
 // Swaps each kind of white space for another, but keeps every line end where it is.

@@ -18,11 +18,9 @@ struct Outcome {
     std::int64_t safeReports = 0;
     std::optional<reportsafe::Failure> failure;
 
+    // The counts made before a failure do not matter, only the failure does.
     bool operator==(const Outcome& other) const {
-        const bool sameFailure = failure.has_value() == other.failure.has_value() &&
-                                 (!failure || (failure->line == other.failure->line &&
-                                               failure->what == other.failure->what));
-        return sameFailure &&
+        return failure == other.failure &&
                (failure || (linesRead == other.linesRead && safeReports == other.safeReports));
     }
 };
