@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace memory {
@@ -45,18 +47,24 @@ class Arena {
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
     static constexpr std::size_t largestHeapBlockSize = std::size_t{64} << 20U;
 
-    // The heap hands out memory aligned for any type. The block is left uninitialised, so pages
-    // that no node reaches are never touched.
+    struct FreeHeapBlock {
+        void operator()(std::byte* block) const noexcept { ::operator delete(block); }
+    };
+    using HeapBlock = std::unique_ptr<std::byte, FreeHeapBlock>;
+
+    // operator new hands out memory aligned for any type. The block is left uninitialised, so
+    // pages that no node reaches are never touched.
     void startHeapBlock(std::size_t atLeast) {
         const std::size_t size = std::max(nextHeapBlockSize_, atLeast);
+        HeapBlock block(static_cast<std::byte*>(::operator new(size)));
+        heapBlocks_.push_back(std::move(block));
         nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize);
-        heapBlocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         next_ = heapBlocks_.back().get();
         end_ = next_ + size;
     }
 
     alignas(grain) std::array<std::byte, 4096> fixedBlock_{};
-    std::vector<std::unique_ptr<std::byte[]>> heapBlocks_;
+    std::vector<HeapBlock> heapBlocks_;
     std::size_t nextHeapBlockSize_ = firstHeapBlockSize;
     std::byte* next_ = fixedBlock_.data();
     std::byte* end_ = fixedBlock_.data() + fixedBlock_.size();
@@ -71,8 +79,7 @@ class ArenaAllocator {
     explicit ArenaAllocator(Arena& arena) noexcept : arena_(&arena) {}
     // Containers rebind their allocator to their node type, implicitly.
     template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& other) noexcept  // NOLINT(google-explicit-constructor)
-        : arena_(&other.arena()) {}
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(&other.arena()) {}
 
     T* allocate(std::size_t count) {
         static_assert(alignof(T) <= Arena::grain);
