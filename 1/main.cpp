@@ -13,8 +13,8 @@ namespace {
 // freed one by one before the end, so they come from one arena that grows in large blocks.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 memory::Arena columnMemory;
-pairscore::IntegerList listOne{memory::ArenaAllocator<std::int32_t>(columnMemory)};
-pairscore::IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(columnMemory)};
+IntegerList listOne = emptyListIn(columnMemory);
+IntegerList listTwo = emptyListIn(columnMemory);
 pairscore::CountMap listTwoMap;
 std::int64_t simscore = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
@@ -27,11 +27,9 @@ int main() {
         return 1;
     }
     listTwoMap = pairscore::countNumbers(listTwo);
-    const auto total = pairscore::scoreList(listOne, listTwoMap);
-    if (!total) {
+    if (!pairscore::scoreList(listOne, listTwoMap, simscore)) {
         std::cerr << "pairscore: input.txt: the total is outside the signed 64-bit range\n";
         return 1;
     }
-    simscore = *total;
     return io::printAnswer("pairscore", "total distance: " + std::to_string(simscore) + '\n');
 }

@@ -1,18 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "arena.hpp"
+#include "integer_list.hpp"
 #include "program_io.hpp"
 
 namespace pairscore {
-
-// Every sequence of numbers is one of these; their nodes come from an arena.
-using IntegerList = std::list<std::int32_t, memory::ArenaAllocator<std::int32_t>>;
 
 using io::Failure;
 

@@ -1,6 +1,7 @@
 #include "similarity.hpp"
 
 #include <limits>
+#include <optional>
 
 namespace pairscore {
 namespace {
@@ -37,8 +38,8 @@ CountMap countNumbers(const IntegerList& numbers) {
     return counts;
 }
 
-std::optional<std::int64_t> scoreList(IntegerList& listOne, const CountMap& listTwoMap) {
-    std::int64_t simscore = 0;
+bool scoreList(IntegerList& listOne, const CountMap& listTwoMap, std::int64_t& simscore) {
+    simscore = 0;
     while (!listOne.empty()) {
         const std::int32_t listOneItem = listOne.front();
         listOne.pop_front();
@@ -49,11 +50,11 @@ std::optional<std::int64_t> scoreList(IntegerList& listOne, const CountMap& list
         const auto product = multiply(entry->second, listOneItem);
         const auto sum = product ? add(simscore, *product) : std::nullopt;
         if (!sum) {
-            return std::nullopt;
+            return false;
         }
         simscore = *sum;
     }
-    return simscore;
+    return true;
 }
 
 }  // namespace pairscore

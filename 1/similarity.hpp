@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <unordered_map>
 
-#include "pair_reader.hpp"
+#include "integer_list.hpp"
 
 namespace pairscore {
 
@@ -13,8 +12,9 @@ using CountMap = std::unordered_map<std::int32_t, std::int64_t>;
 
 CountMap countNumbers(const IntegerList& numbers);
 
-// The sum, over `listOne`, of each number times its count in `listTwoMap`, or nothing when the
-// sum leaves the signed 64-bit range. Takes the numbers off `listOne`, which is empty afterwards.
-std::optional<std::int64_t> scoreList(IntegerList& listOne, const CountMap& listTwoMap);
+// Sets `simscore` to the sum, over `listOne`, of each number times its count in `listTwoMap`, and
+// returns false when that sum leaves the signed 64-bit range. Takes the numbers off `listOne`,
+// which is empty afterwards.
+bool scoreList(IntegerList& listOne, const CountMap& listTwoMap, std::int64_t& simscore);
 
 }  // namespace pairscore

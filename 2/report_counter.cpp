@@ -83,7 +83,7 @@ std::optional<Failure> ReportCounter::finish() {
 std::optional<Failure> ReportCounter::takeLine(std::string_view line) {
     // The lists of the line before are gone; their memory serves this line's.
     arena_.reset();
-    IntegerList levels{memory::ArenaAllocator<std::int32_t>(arena_)};
+    auto levels = emptyListIn(arena_);
     if (auto problem = parseLevels(line, levels)) {
         return Failure{linesRead_ + 1, std::move(*problem)};
     }

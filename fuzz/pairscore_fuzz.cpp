@@ -22,13 +22,16 @@ struct Outcome {
 
 Outcome scoreInChunksOf(std::string_view input, std::size_t chunkSize) {
     memory::Arena arena;
-    pairscore::IntegerList listOne{memory::ArenaAllocator<std::int32_t>(arena)};
-    pairscore::IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
+    auto listOne = emptyListIn(arena);
+    auto listTwo = emptyListIn(arena);
     pairscore::PairReader reader(listOne, listTwo);
     Outcome outcome;
     outcome.failure = io::feedInChunks(reader, input, chunkSize);
     if (!outcome.failure) {
-        outcome.total = pairscore::scoreList(listOne, pairscore::countNumbers(listTwo));
+        std::int64_t simscore = 0;
+        if (pairscore::scoreList(listOne, pairscore::countNumbers(listTwo), simscore)) {
+            outcome.total = simscore;
+        }
     }
     return outcome;
 }

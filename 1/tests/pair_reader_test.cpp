@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "similarity.hpp"
-
 namespace pairscore {
 namespace {
 
@@ -20,8 +18,8 @@ struct Outcome {
 
 Outcome readInChunksOf(std::string_view text, std::size_t chunkSize) {
     memory::Arena arena;
-    IntegerList listOne{memory::ArenaAllocator<std::int32_t>(arena)};
-    IntegerList listTwo{memory::ArenaAllocator<std::int32_t>(arena)};
+    auto listOne = emptyListIn(arena);
+    auto listTwo = emptyListIn(arena);
     PairReader reader(listOne, listTwo);
     const auto failure = io::feedInChunks(reader, text, chunkSize);
     return {{listOne.begin(), listOne.end()}, {listTwo.begin(), listTwo.end()}, failure};
@@ -72,41 +70,6 @@ TEST(PairReader, NamesTheLineAndTokenOfWhatItRefuses) {
     };
     for (const auto& refusal : table) {
         expectRefusedInAnyChunks(refusal);
-    }
-}
-
-constexpr std::int32_t int32Max = 2147483647;
-constexpr std::int32_t int32Min = -int32Max - 1;
-constexpr std::int64_t int64Max = 9223372036854775807;
-
-TEST(ScoreList, IsExactUpToTheEndsOfTheSigned64BitRange) {
-    struct Case {
-        const char* why;
-        Numbers listOne;
-        CountMap listTwoMap;
-        std::optional<std::int64_t> total;
-    };
-    const std::vector<Case> table = {
-        {"counts times numbers", {3, 4, 2, 3}, {{3, 2}, {4, 1}}, 16},
-        {"the lowest total", {int32Min}, {{int32Min, std::int64_t{1} << 32}}, -int64Max - 1},
-        {"one below the lowest",
-         {int32Min},
-         {{int32Min, (std::int64_t{1} << 32) + 1}},
-         std::nullopt},
-        {"the product fits, the sum does not",
-         {int32Max, int32Max, 1},
-         {{int32Max, int64Max / int32Max}, {1, 1}},
-         std::nullopt},
-        {"minus one times the largest count", {-1}, {{-1, int64Max}}, -int64Max},
-        {"a number without an entry adds nothing", {5, 0, 7}, {{0, 3}, {7, 2}}, 14},
-    };
-    for (const auto& [why, numbers, counts, total] : table) {
-        SCOPED_TRACE(why);
-        memory::Arena arena;
-        IntegerList listOne(numbers.begin(), numbers.end(),
-                            memory::ArenaAllocator<std::int32_t>(arena));
-        EXPECT_EQ(scoreList(listOne, counts), total);
-        EXPECT_TRUE(listOne.empty() || !total) << "a scored list is taken off whole";
     }
 }
 

@@ -19,7 +19,7 @@ struct LineCase {
 void expectParsed(const LineCase& lineCase) {
     SCOPED_TRACE(lineCase.line);
     memory::Arena arena;
-    IntegerList levels{memory::ArenaAllocator<std::int32_t>(arena)};
+    auto levels = emptyListIn(arena);
     const auto problem = parseLevels(lineCase.line, levels);
     if (const auto* expectedLevels = std::get_if<Levels>(&lineCase.expected)) {
         EXPECT_EQ(problem, std::nullopt);
