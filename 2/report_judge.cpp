@@ -12,9 +12,9 @@ constexpr std::int64_t maxGap = 3;
 using DifferenceList = std::list<std::int64_t, memory::ArenaAllocator<std::int64_t>>;
 
 // Removes the level that stands `position` steps from the front; a position past the end
-// names no level and removes nothing.
+// names no level and removes nothing. Positions count from 0, so they are never negative.
 void dropAt(IntegerList& levels, std::int32_t position) {
-    if (position < 0 || static_cast<std::size_t>(position) >= levels.size()) {
+    if (static_cast<std::size_t>(position) >= levels.size()) {
         return;
     }
     levels.erase(std::next(levels.begin(), position));
@@ -89,42 +89,45 @@ void updateDirection(std::int64_t diffSum, std::optional<Direction>& direction) 
 }  // namespace
 
 bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction) {
-    auto [diffs, increaseAt, decreaseAt, zeroAt, diffSum] = classifyDifferences(levels);
-    updateDirection(diffSum, direction);
+    Differences found = classifyDifferences(levels);
+    updateDirection(found.diffSum, direction);
     const bool increasing = direction == Direction::Increasing;
     const bool decreasing = direction == Direction::Decreasing;
     bool removed = false;
 
     // Only an increasing report forgives a bad first step by dropping its first level.
-    if (increasing && !diffs.empty() && diffs.front() < 0) {
+    if (increasing && !found.diffs.empty() && found.diffs.front() < 0) {
         levels.pop_front();
-        decreaseAt.pop_front();
+        found.decreaseAt.pop_front();
         removed = true;
     }
 
-    if ((increasing && decreaseAt.size() > 1) || (decreasing && increaseAt.size() > 1)) {
+    if ((increasing && found.decreaseAt.size() > 1) ||
+        (decreasing && found.increaseAt.size() > 1)) {
         return false;
     }
 
-    if (zeroAt.size() > 1) {
+    if (found.zeroAt.size() > 1) {
         return false;
     }
-    if (!levels.empty() && zeroAt.size() == 1) {
-        dropAt(levels, zeroAt.front());
+    if (found.zeroAt.size() == 1) {
+        dropAt(levels, found.zeroAt.front());
         removed = true;
     }
 
-    if (removed && ((decreasing && !increaseAt.empty()) || (increasing && !decreaseAt.empty()))) {
+    if (removed &&
+        ((decreasing && !found.increaseAt.empty()) || (increasing && !found.decreaseAt.empty()))) {
         return false;
     }
 
+    // An empty report has no level to start the gap check from.
     if (levels.empty()) {
         return false;
     }
-    if (increasing && decreaseAt.size() == 1) {
-        dropAt(levels, decreaseAt.front());
-    } else if (decreasing && increaseAt.size() == 1) {
-        dropAt(levels, increaseAt.front());
+    if (increasing && found.decreaseAt.size() == 1) {
+        dropAt(levels, found.decreaseAt.front());
+    } else if (decreasing && found.increaseAt.size() == 1) {
+        dropAt(levels, found.increaseAt.front());
     }
     return passesGapCheck(levels);
 }

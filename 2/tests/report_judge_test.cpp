@@ -3,16 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace reportsafe {
 namespace {
 
+// Reports judged one after another, as one run judges the lines of a file, and their verdicts.
 struct Sequence {
-    const char* why;
+    const char* name;
     std::vector<std::vector<std::int32_t>> reports;
     std::vector<bool> verdicts;
 };
+
+void PrintTo(const Sequence& sequence, std::ostream* out) {
+    *out << sequence.name << ':';
+    for (const auto& report : sequence.reports) {
+        *out << " [";
+        for (const std::int32_t level : report) {
+            *out << ' ' << level;
+        }
+        *out << " ]";
+    }
+}
 
 std::vector<bool> judgeInOrder(const std::vector<std::vector<std::int32_t>>& reports) {
     std::optional<Direction> direction;
@@ -29,45 +43,48 @@ std::vector<bool> judgeInOrder(const std::vector<std::vector<std::int32_t>>& rep
 constexpr std::int32_t int32Max = 2147483647;
 constexpr std::int32_t int32Min = -int32Max - 1;
 
-TEST(EvaluateReport, JudgesReportsInOrder) {
-    const std::vector<Sequence> table = {
-        {"no faults", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, {true, true}},
-        {"gaps of 3 pass", {{1, 4, 4, 7}}, {true}},
-        {"a gap over 3 fails", {{1, 2, 7, 8, 9}, {9, 7, 6, 2, 1}}, {false, false}},
-        {"one decrease is dropped", {{1, 3, 2, 4, 5}}, {true}},
-        {"leading drop", {{2, 1, 3, 4, 5}}, {true}},
-        {"one increase is dropped", {{4, 5, 3, 2, 1}}, {true}},
-        {"one flat step is dropped", {{8, 6, 4, 4, 1}}, {true}},
-        {"direction comes from the sum: three decreases", {{1, 5, 4, 3, 2}}, {false}},
-        {"direction comes from the sum: three increases", {{6, 2, 3, 4, 5}}, {false}},
-        {"no leading drop when decreasing", {{9, 5, 4, 3, 2}}, {false}},
-        {"two flat steps", {{1, 1, 2, 2}}, {false}},
-        {"flat step dropped from the shortened list", {{5, 3, 4, 4, 6}}, {true}},
-        {"leading drop then a second decrease", {{5, 3, 4, 2, 6}}, {false}},
-        {"flat step then an opposite step", {{8, 6, 4, 4, 5, 3}}, {false}},
-        {"flat step past the shortened list drops nothing", {{5, 3, 4, 6, 6}}, {true}},
-        {"too short", {{7}, {}, {3, 3}}, {false, false, false}},
-        {"zero sum after decreasing", {{5, 4, 3, 2, 1}, {1, 5, 1}}, {true, true}},
-        {"zero sum after increasing", {{1, 2, 3, 4, 5}, {1, 5, 1}}, {true, false}},
-        {"short reports keep the direction",
+class JudgedInOrder : public testing::TestWithParam<Sequence> {};
+
+TEST_P(JudgedInOrder, GivesEachReportItsVerdict) {
+    EXPECT_EQ(judgeInOrder(GetParam().reports), GetParam().verdicts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EvaluateReport, JudgedInOrder,
+    testing::ValuesIn(std::vector<Sequence>{
+        {"NoFaults", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, {true, true}},
+        {"GapsOf3Pass", {{1, 4, 4, 7}}, {true}},
+        {"AGapOver3Fails", {{1, 2, 7, 8, 9}, {9, 7, 6, 2, 1}}, {false, false}},
+        {"OneDecreaseIsDropped", {{1, 3, 2, 4, 5}}, {true}},
+        {"LeadingDrop", {{2, 1, 3, 4, 5}}, {true}},
+        {"OneIncreaseIsDropped", {{4, 5, 3, 2, 1}}, {true}},
+        {"OneFlatStepIsDropped", {{8, 6, 4, 4, 1}}, {true}},
+        {"DirectionComesFromTheSumThreeDecreases", {{1, 5, 4, 3, 2}}, {false}},
+        {"DirectionComesFromTheSumThreeIncreases", {{6, 2, 3, 4, 5}}, {false}},
+        {"NoLeadingDropWhenDecreasing", {{9, 5, 4, 3, 2}}, {false}},
+        {"TwoFlatSteps", {{1, 1, 2, 2}}, {false}},
+        {"FlatStepDroppedFromTheShortenedList", {{5, 3, 4, 4, 6}}, {true}},
+        {"LeadingDropThenASecondDecrease", {{5, 3, 4, 2, 6}}, {false}},
+        {"FlatStepThenAnOppositeStep", {{8, 6, 4, 4, 5, 3}}, {false}},
+        {"FlatStepPastTheShortenedListDropsNothing", {{5, 3, 4, 6, 6}}, {true}},
+        {"TooShort", {{7}, {}, {3, 3}}, {false, false, false}},
+        {"ZeroSumAfterDecreasing", {{5, 4, 3, 2, 1}, {1, 5, 1}}, {true, true}},
+        {"ZeroSumAfterIncreasing", {{1, 2, 3, 4, 5}, {1, 5, 1}}, {true, false}},
+        {"ShortReportsKeepTheDirection",
          {{5, 4, 3, 2, 1}, {7}, {}, {3, 3}, {1, 5, 1}},
          {true, false, false, false, true}},
-        {"no direction before a non-zero sum", {{3, 3}, {1, 2, 1, 2, 1}}, {false, true}},
-        {"the same report once a direction is set", {{1, 2, 3}, {1, 2, 1, 2, 1}}, {true, false}},
-        {"levels at the 32-bit extremes",
+        {"NoDirectionBeforeANonZeroSum", {{3, 3}, {1, 2, 1, 2, 1}}, {false, true}},
+        {"TheSameReportOnceADirectionIsSet", {{1, 2, 3}, {1, 2, 1, 2, 1}}, {true, false}},
+        {"LevelsAtThe32bitExtremes",
          {{int32Max, int32Max - 1, int32Max - 3}, {int32Min, int32Min + 3}},
          {true, true}},
-        {"a difference of -2^31 is a large gap", {{int32Max, -1}}, {false}},
-        {"differences do not wrap", {{int32Min, int32Max}}, {false}},
-        {"the sum does not wrap: a rise of 2^32 - 1 is increasing",
+        {"ADifferenceOfMinus2pow31IsALargeGap", {{int32Max, -1}}, {false}},
+        {"DifferencesDoNotWrap", {{int32Min, int32Max}}, {false}},
+        {"TheSumDoesNotWrapARiseOf2pow32Minus1IsIncreasing",
          {{int32Min, int32Max}, {1, 5, 1}},
          {false, false}},
-    };
-    for (const auto& sequence : table) {
-        SCOPED_TRACE(sequence.why);
-        EXPECT_EQ(judgeInOrder(sequence.reports), sequence.verdicts);
-    }
-}
+    }),
+    [](const testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
 
 TEST(EvaluateReport, SetsDirectionOnlyFromANonZeroSum) {
     std::optional<Direction> direction;
