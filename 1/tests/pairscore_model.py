@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares pairscore with an independent model of its rules on many generated inputs.
 
-Usage: pairscore_model.py PROGRAM [ROUNDS]
+Usage: pairscore_model.py [--launcher=CMD] [--line-end=LF|CRLF] PROGRAM [ROUNDS]
 """
 import collections
 import os

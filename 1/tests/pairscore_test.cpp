@@ -3,13 +3,14 @@
 #include <string>
 
 #include "expect_run.hpp"
+#include "program_under_test.hpp"
 
 namespace {
 
 using testsupport::expectAnswers;
 using testsupport::expectRefusals;
 
-const std::string program = PROGRAM_PATH;
+const testsupport::Program program = testsupport::programUnderTest();
 
 std::string repeated(const std::string& text, int times) {
     std::string all;
@@ -69,11 +70,15 @@ TEST(Pairscore, IgnoresArguments) {
 }
 
 TEST(Pairscore, RefusesRandomBytes) {
-    testsupport::expectRandomBytesRefused(program, "pairscore");
+    testsupport::expectRandomBytesRefused(program);
 }
 
 TEST(Pairscore, ReportsTroubleWithItsFiles) {
-    testsupport::expectFileTroubleReported(program, "pairscore");
+    testsupport::expectFileTroubleReported(program);
+}
+
+TEST(Pairscore, RefusesAnUnreadableInput) {
+    testsupport::expectUnreadableInputRefused(program);
 }
 
 }  // namespace

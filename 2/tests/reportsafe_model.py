@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares reportsafe with an independent model of its rules on many generated inputs.
 
-Usage: reportsafe_model.py PROGRAM [ROUNDS]
+Usage: reportsafe_model.py [--launcher=CMD] [--line-end=LF|CRLF] PROGRAM [ROUNDS]
 
 The model works on plain Python lists and integers, so it shares nothing with the program but
 the rules themselves.

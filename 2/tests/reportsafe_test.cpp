@@ -3,13 +3,14 @@
 #include <string>
 
 #include "expect_run.hpp"
+#include "program_under_test.hpp"
 
 namespace {
 
 using testsupport::expectAnswers;
 using testsupport::expectRefusals;
 
-const std::string program = PROGRAM_PATH;
+const testsupport::Program program = testsupport::programUnderTest();
 
 std::string answer(int lines, int safe) {
     return "lines read in: " + std::to_string(lines) + "\nsafe Reports: " + std::to_string(safe);
@@ -68,11 +69,15 @@ TEST(Reportsafe, IgnoresArguments) {
 }
 
 TEST(Reportsafe, RefusesRandomBytes) {
-    testsupport::expectRandomBytesRefused(program, "reportsafe");
+    testsupport::expectRandomBytesRefused(program);
 }
 
 TEST(Reportsafe, ReportsTroubleWithItsFiles) {
-    testsupport::expectFileTroubleReported(program, "reportsafe");
+    testsupport::expectFileTroubleReported(program);
+}
+
+TEST(Reportsafe, RefusesAnUnreadableInput) {
+    testsupport::expectUnreadableInputRefused(program);
 }
 
 }  // namespace

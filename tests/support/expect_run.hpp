@@ -8,10 +8,13 @@
 
 namespace testsupport {
 
+// The expectations below are written with "\n" for a line end; each is held against what
+// `program` writes for one on its platform.
+
 // A run that succeeded: exactly `out` on standard output, nothing on standard error, status 0.
-void expectAnswer(const RunResult& result, const std::string& out);
+void expectAnswer(const Program& program, const RunResult& result, const std::string& out);
 // A run that was refused: nothing on standard output, exactly `err` on standard error, status 1.
-void expectRefusal(const RunResult& result, const std::string& err);
+void expectRefusal(const Program& program, const RunResult& result, const std::string& err);
 
 struct Case {
     const char* why;
@@ -21,20 +24,29 @@ struct Case {
 
 // Runs `program` on each input of `table`, in a fresh directory each, and expects each answer or
 // refusal.
-void expectAnswers(const std::string& program, const std::vector<Case>& table);
-void expectRefusals(const std::string& program, const std::vector<Case>& table);
+void expectAnswers(const Program& program, const std::vector<Case>& table);
+void expectRefusals(const Program& program, const std::vector<Case>& table);
 
 // Expects `program` to give `out` for `input` whatever arguments it is given.
-void expectArgumentsIgnored(const std::string& program, std::string_view input,
+void expectArgumentsIgnored(const Program& program, std::string_view input,
                             const std::string& out);
 
-// Expects `program` (called `name` in its messages) to refuse a good first line followed by
-// random bytes, NUL among them, at the first of those bytes.
-void expectRandomBytesRefused(const std::string& program, const std::string& name);
+// Expects `program` to refuse a good first line followed by random bytes, NUL among them, at the
+// first of those bytes.
+void expectRandomBytesRefused(const Program& program);
 
-// Expects `program` (called `name` in its messages) to refuse, with the system's reason, an
-// input.txt that is missing, a directory or unreadable, and to fail when it cannot write its
-// answer.
-void expectFileTroubleReported(const std::string& program, const std::string& name);
+// Expects `program` to refuse, with the system's reason, an input.txt that is missing or a
+// directory, and to fail with the reason when it cannot write its answer.
+void expectFileTroubleReported(const Program& program);
+
+// Expects `program` to refuse an input.txt that it may not read. Skips, saying why, where the
+// tests run as root and the program cannot be run as another user.
+void expectUnreadableInputRefused(const Program& program);
+
+// Expects `program`, held to a small address space, to refuse `input` for want of memory with a
+// message on standard error that matches `errPattern`. Skips, saying why, where the limit cannot
+// be set for the program alone or the build reserves address space of its own.
+void expectOutOfMemoryReported(const Program& program, std::string_view input,
+                               const std::string& errPattern);
 
 }  // namespace testsupport

@@ -3,10 +3,11 @@
 Each round writes a random input.txt into a fresh directory, runs the program there and compares
 standard output, standard error and the exit status with what the model expects.
 """
+import argparse
+import concurrent.futures
 import os
 import random
 import subprocess
-import sys
 import tempfile
 
 SEED = 20261220
@@ -25,27 +26,43 @@ def quote(data):
     return '"' + text + ('"...' if len(data) > 40 else '"')
 
 
-def run(program, data):
+def run(command, data):
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "input.txt"), "wb") as file:
             file.write(data)
-        done = subprocess.run([program], cwd=directory, capture_output=True, stdin=subprocess.DEVNULL)
+        done = subprocess.run(command, cwd=directory, capture_output=True, stdin=subprocess.DEVNULL)
     return done.stdout.decode("latin-1"), done.stderr.decode("latin-1"), done.returncode
 
 
 def main(random_input, expected_run):
-    """Usage: SCRIPT PROGRAM [ROUNDS]. `random_input(rng)` makes the bytes of an input file and
-    `expected_run(data)` gives (stdout, stderr, status) for it."""
-    program = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
+    """Compares the program that the command line names with the model, on inputs made by
+    `random_input(rng)`; `expected_run(data)` gives (stdout, stderr, status) for an input, written
+    with "\\n" for a line end."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("rounds", nargs="?", type=int, default=3000)
+    parser.add_argument("--launcher", default="", help="what starts the program, such as wine")
+    parser.add_argument("--line-end", choices=["LF", "CRLF"], default="LF",
+                        help="what the program writes at the end of a line")
+    arguments = parser.parse_args()
+    command = ([arguments.launcher] if arguments.launcher else []) + [os.path.abspath(arguments.program)]
+    line_end = "\r\n" if arguments.line_end == "CRLF" else "\n"
+
+    def expected_on_platform(data):
+        out, err, status = expected_run(data)
+        return out.replace("\n", line_end), err.replace("\n", line_end), status
+
     rng = random.Random(SEED)
+    inputs = [random_input(rng) for _ in range(arguments.rounds)]
+    # The runs are independent, so they share the cores; the inputs are drawn in order above.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+        actuals = list(pool.map(lambda data: run(command, data), inputs))
     failed = 0
-    for round_number in range(rounds):
-        data = random_input(rng)
-        expected, actual = expected_run(data), run(program, data)
+    for round_number, (data, actual) in enumerate(zip(inputs, actuals)):
+        expected = expected_on_platform(data)
         if expected != actual:
             failed += 1
             if failed <= 5:
                 print("round %d: input %r\n  expected %r\n  actual   %r" % (round_number, data, expected, actual))
-    print("%d passed, %d failed" % (rounds - failed, failed))
+    print("%d passed, %d failed" % (arguments.rounds - failed, failed))
     return 1 if failed else 0

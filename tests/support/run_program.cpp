@@ -1,47 +1,52 @@
 #include "run_program.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
-#include <random>
 #include <stdexcept>
 
 namespace testsupport {
 namespace {
+
+constexpr uid_t nobody = 65534;
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-[[noreturn]] void execInChild(const std::filesystem::path& directory, const std::string& program,
-                              const std::vector<std::string>& arguments,
+// Sets up the child's standard streams, directory, user and limits, then starts the program.
+// Only async-signal-safe calls happen here; the argument vector is built before the fork.
+[[noreturn]] void execInChild(const std::filesystem::path& directory, std::vector<char*>& argv,
                               const std::filesystem::path& outFile,
-                              const std::filesystem::path& errFile) {
+                              const std::filesystem::path& errFile, const RunOptions& options) {
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): open(2) is variadic.
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(directory.c_str()) != 0) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
         _exit(126);
     }
-    // execv takes non-const strings but does not change them.
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-const-cast)
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    if (options.unprivileged && geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        _exit(126);
     }
-    argv.push_back(nullptr);
-    // NOLINTEND(cppcoreguidelines-pro-type-const-cast)
-    execv(program.c_str(), argv.data());
+    if (options.addressSpaceLimit) {
+        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(126);
+        }
+    }
+    if (chdir(directory.c_str()) != 0) {
+        _exit(126);
+    }
+    execvp(argv.front(), argv.data());
     _exit(127);
 }
 
@@ -65,54 +70,60 @@ void TempDir::write(const std::string& name, std::string_view content) const {
         .write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-namespace {
-
-RunResult run(const TempDir& directory, const std::string& program,
-              const std::vector<std::string>& arguments,
-              const std::optional<std::filesystem::path>& stdoutPath) {
+RunResult runIn(const TempDir& directory, const Program& program, const RunOptions& options) {
+    if (options.unprivileged) {
+        std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
+    }
     // The captured output lives beside, not inside, the directory the program runs in.
     const TempDir capture;
-    const auto outFile = stdoutPath.value_or(capture.path() / "stdout");
+    const auto outFile = options.stdoutPath.value_or(capture.path() / "stdout");
     const auto errFile = capture.path() / "stderr";
+
+    std::vector<std::string> command;
+    if (!program.launcher.empty()) {
+        command.push_back(program.launcher);
+    }
+    command.push_back(program.path);
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+    // execvp takes non-const strings but does not change them.
+    std::vector<char*> argv;
+    for (auto& word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
     const pid_t child = fork();
     if (child < 0) {
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program.path);
     }
     if (child == 0) {
-        execInChild(directory.path(), program, arguments, outFile, errFile);
+        execInChild(directory.path(), argv, outFile, errFile, options);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) {
-        throw std::runtime_error("cannot wait for " + program);
+        throw std::runtime_error("cannot wait for " + program.path);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {stdoutPath ? std::string() : readFile(outFile), readFile(errFile), code};
+    return {options.stdoutPath ? std::string() : readFile(outFile), readFile(errFile), code};
 }
 
-}  // namespace
-
-RunResult runIn(const TempDir& directory, const std::string& program,
-                const std::vector<std::string>& arguments) {
-    return run(directory, program, arguments, std::nullopt);
-}
-
-RunResult runWithStdoutTo(const TempDir& directory, const std::string& program,
-                          const std::filesystem::path& stdoutPath) {
-    return run(directory, program, {}, stdoutPath);
-}
-
-RunResult runWithInput(const std::string& program, std::string_view input) {
+RunResult runWithInput(const Program& program, std::string_view input, const RunOptions& options) {
     const TempDir directory;
     directory.write("input.txt", input);
-    return runIn(directory, program);
+    return runIn(directory, program, options);
 }
 
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
+std::string randomBytes(std::size_t count, std::uint64_t seed) {
+    // splitmix64: a few lines whose output the code alone fixes.
+    std::uint64_t state = seed;
     std::string bytes(count, '\0');
     for (char& c : bytes) {
-        c = static_cast<char>(byte(generator));
+        state += 0x9e3779b97f4a7c15U;
+        std::uint64_t mixed = state;
+        mixed = (mixed ^ (mixed >> 30U)) * 0xbf58476d1ce4e5b9U;
+        mixed = (mixed ^ (mixed >> 27U)) * 0x94d049bb133111ebU;
+        mixed ^= mixed >> 31U;
+        c = static_cast<char>(mixed >> 56U);
     }
     return bytes;
 }

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace testsupport {
+
+// A program under test, as its build describes it.
+struct Program {
+    std::string name;      // what the program calls itself in its messages
+    std::string path;      // its executable
+    std::string launcher;  // what starts a program of another platform, such as wine; empty for
+                           // a native program
+    std::string lineEnd;   // what the program writes at the end of a line
+};
 
 // A fresh temporary directory, removed with everything in it when the object goes away.
 class TempDir {
@@ -30,18 +42,26 @@ struct RunResult {
     int status;  // the exit status, or 128 plus the signal that ended the program
 };
 
-// Runs `program` with `arguments` in `directory`, with no standard input.
-RunResult runIn(const TempDir& directory, const std::string& program,
-                const std::vector<std::string>& arguments = {});
+struct RunOptions {
+    std::vector<std::string> arguments{};
+    // Where standard output goes instead of being captured; `out` of the result is then empty.
+    std::optional<std::filesystem::path> stdoutPath{};
+    // Run as the unprivileged user nobody (uid 65534), when the tests run as root; the directory
+    // is then opened to every user.
+    bool unprivileged = false;
+    // The most address space the program may take, in bytes.
+    std::optional<std::size_t> addressSpaceLimit{};
+};
 
-// The same, with standard output sent to `stdoutPath`; `out` of the result is then empty.
-RunResult runWithStdoutTo(const TempDir& directory, const std::string& program,
-                          const std::filesystem::path& stdoutPath);
+// Runs `program` in `directory` with no standard input.
+RunResult runIn(const TempDir& directory, const Program& program, const RunOptions& options = {});
 
 // Runs `program` in a fresh temporary directory whose input.txt holds `input`.
-RunResult runWithInput(const std::string& program, std::string_view input);
+RunResult runWithInput(const Program& program, std::string_view input,
+                       const RunOptions& options = {});
 
-// `count` bytes of every value, NUL included, the same for the same seed.
-std::string randomBytes(std::size_t count, unsigned seed);
+// `count` bytes of every value, NUL included, the same for the same seed on every platform and
+// standard library.
+std::string randomBytes(std::size_t count, std::uint64_t seed);
 
 }  // namespace testsupport
