@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace io {
@@ -42,6 +44,11 @@ template <class Reader>
 bool readInputFile(const char* program, Reader& reader) {
     constexpr std::size_t chunkSize = std::size_t{1} << 16U;
     const auto failReading = [program](int error) {
+        // Some C runtimes say only "Permission denied" for a directory; the name says more.
+        std::error_code ignored;
+        if (std::filesystem::is_directory("input.txt", ignored)) {
+            error = EISDIR;
+        }
         std::cerr << program << ": input.txt: " << std::strerror(error) << '\n';
         return false;
     };
