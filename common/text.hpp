@@ -46,11 +46,10 @@ inline std::from_chars_result readInt32(const char* first, const char* last, std
     return {at, std::errc{}};
 }
 
-// Quotes input for an error message, with control and non-ASCII bytes escaped and long input cut
-// short.
+// Quotes input for an error message, with long input cut short. A control or non-ASCII byte is
+// written as a backslash and three octal digits, which no character after it can extend.
 inline std::string quote(std::string_view input) {
     constexpr std::size_t longest = 40;
-    constexpr std::string_view hexDigits = "0123456789abcdef";
     std::string quoted = "\"";
     for (const char c : input.substr(0, longest)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -58,9 +57,10 @@ inline std::string quote(std::string_view input) {
             quoted += '\\';
             quoted += c;
         } else if (byte < 0x20 || byte >= 0x7f) {
-            quoted += "\\x";
-            quoted += hexDigits[byte >> 4U];
-            quoted += hexDigits[byte & 0xfU];
+            quoted += '\\';
+            quoted += static_cast<char>('0' + (byte >> 6U));
+            quoted += static_cast<char>('0' + ((byte >> 3U) & 7U));
+            quoted += static_cast<char>('0' + (byte & 7U));
         } else {
             quoted += c;
         }

@@ -47,12 +47,13 @@ TEST(ParseLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
         {"-", R"(level "-" is not a number)"},
         {"+-5", R"(level "+-5" is not a number)"},
         {"--5", R"(level "--5" is not a number)"},
-        {"\t", R"(level "\x09" is not a number)"},
+        {"\t", R"(level "\011" is not a number)"},
         {"2147483648", R"(level "2147483648" is outside the 32-bit range)"},
         {"-2147483649", R"(level "-2147483649" is outside the 32-bit range)"},
         {std::string(50, '9'),
          "level \"" + std::string(40, '9') + "\"... is outside the 32-bit range"},
-        {std::string("x\0\"\\\x80", 5), R"(level "x\x00\"\\\x80" is not a number)"},
+        {std::string("x\0\"\\\x80", 5), R"(level "x\000\"\\\200" is not a number)"},
+        {std::string("\0" "3", 2), R"(level "\0003" is not a number)"},
     };
     for (const auto& lineCase : table) {
         expectParsed(lineCase);

@@ -20,7 +20,7 @@ def quote(data):
         if byte in b'"\\':
             text += "\\" + chr(byte)
         elif byte < 0x20 or byte >= 0x7F:
-            text += "\\x%02x" % byte
+            text += "\\%03o" % byte
         else:
             text += chr(byte)
     return '"' + text + ('"...' if len(data) > 40 else '"')
