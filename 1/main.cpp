@@ -1,8 +1,10 @@
 #include <cstdint>
-#include <iostream>
+#include <optional>
 #include <string>
 
 #include "arena.hpp"
+#include "input_file.hpp"
+#include "integer_list.hpp"
 #include "pair_reader.hpp"
 #include "program_io.hpp"
 #include "similarity.hpp"
@@ -10,11 +12,12 @@
 namespace {
 
 // The columns, the counts and the total live for the whole run. The columns' nodes are never
-// freed one by one before the end, so they come from one arena that grows in large blocks.
+// freed one by one before the end, so they come from arenas that grow in large blocks: one for
+// each piece of the file, all of one pool, so that the pieces' lists can be joined.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-memory::Arena columnMemory;
-IntegerList listOne = emptyListIn(columnMemory);
-IntegerList listTwo = emptyListIn(columnMemory);
+memory::ArenaPool columnMemory;
+IntegerList listOne = emptyListIn(columnMemory.newArena());
+IntegerList listTwo = emptyListIn(columnMemory.newArena());
 pairscore::CountMap listTwoMap;
 std::int64_t simscore = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
@@ -22,14 +25,24 @@ std::int64_t simscore = 0;
 }  // namespace
 
 int main() {
-    pairscore::PairReader puzzle(listOne, listTwo);
-    if (!io::readInputFile("pairscore", puzzle)) {
-        return 1;
-    }
-    listTwoMap = pairscore::countNumbers(listTwo);
-    if (!pairscore::scoreList(listOne, listTwoMap, simscore)) {
-        std::cerr << "pairscore: input.txt: the total is outside the signed 64-bit range\n";
-        return 1;
-    }
-    return io::printAnswer("pairscore", "total distance: " + std::to_string(simscore) + '\n');
+    return io::runProgram("pairscore", []() -> io::Outcome {
+        const auto plan = pairscore::plan();
+        // Read input.txt into the two columns, the pieces of the file spread over the cores. The
+        // file is closed as soon as reading ends.
+        pairscore::ColumnBuilder columns(listOne, listTwo);
+        {
+            io::InputFile puzzle;
+            if (auto failure = pairscore::readColumns(puzzle, plan, columnMemory, columns)) {
+                return *failure;
+            }
+        }
+        // Count the right column and score the left, each spread over the cores.
+        listTwoMap = pairscore::countNumbers(columns.stretchesOfListTwo(plan.workers));
+        if (!pairscore::scoreList(listOne, columns.stretchesOfListOne(plan.workers), listTwoMap,
+                                  simscore)) {
+            return io::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
+        }
+        // Print the total.
+        return "total distance: " + std::to_string(simscore) + "\n";
+    });
 }

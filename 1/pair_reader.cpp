@@ -1,8 +1,10 @@
 #include "pair_reader.hpp"
 
+#include <cerrno>
 #include <cstddef>
-
-#include "text.hpp"
+#include <new>
+#include <string>
+#include <utility>
 
 namespace pairscore {
 namespace {
@@ -16,67 +18,83 @@ std::string describeBadToken(std::string_view token, std::errc error) {
 
 }  // namespace
 
-std::optional<Failure> PairReader::feed(std::string_view chunk) {
-    const auto lastSpace = chunk.find_last_of(text::spaces);
-    if (lastSpace == std::string_view::npos) {
-        partialToken_.append(chunk);
+PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
+                       memory::Arena& secondArena) {
+    PieceNumbers numbers(firstArena, secondArena);
+    IntegerList* next = &numbers.first;
+    const char* const last = piece.data() + piece.size();
+    try {
+        for (const char* at = piece.data(); at != last;) {
+            if (text::isSpace(*at)) {
+                numbers.lineEnds += *at == '\n' ? 1 : 0;
+                ++at;
+                continue;
+            }
+            std::int32_t number = 0;
+            const auto [end, error] = text::readInt32(at, last, number);
+            if (error != std::errc{}) {
+                const std::string_view rest(at, static_cast<std::size_t>(last - at));
+                const auto token = rest.substr(0, rest.find_first_of(text::spaces));
+                numbers.failure = Failure{numbers.lineEnds + 1, describeBadToken(token, error)};
+                return numbers;
+            }
+            next->push_back(number);
+            next = next == &numbers.first ? &numbers.second : &numbers.first;
+            numbers.lastNumberLine = numbers.lineEnds + 1;
+            at = end;
+        }
+    } catch (const std::bad_alloc&) {
+        numbers.failure = io::readingFailure(ENOMEM, numbers.lineEnds + 1);
+    }
+    return numbers;
+}
+
+std::optional<Failure> ColumnBuilder::add(PieceNumbers&& piece) {
+    if (piece.failure) {
+        return Failure{lineEnds_ + *piece.failure->line, piece.failure->what};
+    }
+    // A piece whose first number is a right one began inside a pair.
+    const bool startsInsidePair = numbers_ % 2 != 0;
+    IntegerList& left = startsInsidePair ? piece.second : piece.first;
+    IntegerList& right = startsInsidePair ? piece.first : piece.second;
+    numbers_ += left.size() + right.size();
+    if (!piece.first.empty()) {
+        lastNumberLine_ = lineEnds_ + piece.lastNumberLine;
+    }
+    lineEnds_ += piece.lineEnds;
+    listOneMarks_.mark(left.begin(), left.size());
+    listTwoMarks_.mark(right.begin(), right.size());
+    listOne_.splice(listOne_.end(), left);
+    listTwo_.splice(listTwo_.end(), right);
+    return std::nullopt;
+}
+
+std::optional<Failure> ColumnBuilder::finish() const {
+    if (numbers_ % 2 == 0) {
         return std::nullopt;
     }
-    auto complete = chunk.substr(0, lastSpace + 1);
-    if (!partialToken_.empty()) {
-        const auto tokenEnd = complete.find_first_of(text::spaces);
-        partialToken_.append(complete.substr(0, tokenEnd));
-        complete.remove_prefix(tokenEnd);
-        if (auto failure = readNumbers(partialToken_)) {
-            return failure;
-        }
-    }
-    partialToken_.assign(chunk.substr(lastSpace + 1));
-    return readNumbers(complete);
+    // The numbers so far make whole pairs but the last, which went to the left column.
+    return Failure{lastNumberLine_, std::to_string(listOne_.back()) + " has no partner"};
 }
 
-std::optional<Failure> PairReader::finish() {
-    if (auto failure = readNumbers(partialToken_)) {
-        return failure;
+std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
+                                   memory::ArenaPool& pool, ColumnBuilder& columns) {
+    std::optional<Failure> failure;
+    const int error = pieces::forEachPiece(
+        source, plan, endsNumber,
+        [&pool] {
+            return [&first = pool.newArena(), &second = pool.newArena()](std::string_view piece) {
+                return readPiece(piece, first, second);
+            };
+        },
+        [&](PieceNumbers&& piece) {
+            failure = columns.add(std::move(piece));
+            return !failure;
+        });
+    if (!failure && error != 0) {
+        failure = io::readingFailure(error, columns.lineReached());
     }
-    partialToken_.clear();
-    if (tempOne_) {
-        return Failure{tempOneLine_, std::to_string(*tempOne_) + " has no partner"};
-    }
-    return std::nullopt;
-}
-
-std::optional<Failure> PairReader::readNumbers(std::string_view segment) {
-    const char* const last = segment.data() + segment.size();
-    for (const char* at = segment.data(); at != last;) {
-        if (text::isSpace(*at)) {
-            line_ += *at == '\n' ? 1 : 0;
-            ++at;
-            continue;
-        }
-        std::int32_t number = 0;
-        const auto [end, error] = text::readInt32(at, last, number);
-        if (error != std::errc{}) {
-            const std::string_view rest(at, static_cast<std::size_t>(last - at));
-            return Failure{
-                line_, describeBadToken(rest.substr(0, rest.find_first_of(text::spaces)), error)};
-        }
-        take(number);
-        at = end;
-    }
-    return std::nullopt;
-}
-
-void PairReader::take(std::int32_t number) {
-    if (!tempOne_) {
-        tempOne_ = number;
-        tempOneLine_ = line_;
-        return;
-    }
-    const std::int32_t tempTwo = number;
-    listOne_.push_back(*tempOne_);
-    listTwo_.push_back(tempTwo);
-    tempOne_.reset();
+    return failure ? failure : columns.finish();
 }
 
 }  // namespace pairscore

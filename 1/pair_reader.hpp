@@ -2,37 +2,88 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
+#include "columns.hpp"
 #include "integer_list.hpp"
+#include "pieces.hpp"
 #include "program_io.hpp"
+#include "text.hpp"
 
 namespace pairscore {
 
 using io::Failure;
 
-// Reads white-space-separated integers two at a time, the first of each pair into the left
-// column and the second into the right. The bytes come in chunks of any size; a number may
-// span any number of them.
-class PairReader {
-  public:
-    PairReader(IntegerList& listOne, IntegerList& listTwo) : listOne_(listOne), listTwo_(listTwo) {}
+// Numbers are read in pieces that end in white space, so that no number is cut.
+inline bool endsNumber(char c) {
+    return text::isSpace(c);
+}
 
-    std::optional<Failure> feed(std::string_view chunk);
-    // Ends the input; a number left without a partner is refused.
-    std::optional<Failure> finish();
+// The numbers of one piece of the file, in order, taken in turn into two lists. Whether the first
+// of them is a left or a right number depends on how many came before, which only the pieces
+// before know.
+struct PieceNumbers {
+    PieceNumbers(memory::Arena& firstArena, memory::Arena& secondArena)
+        : first(emptyListIn(firstArena)), second(emptyListIn(secondArena)) {}
+
+    IntegerList first;   // the piece's 1st, 3rd, 5th ... numbers
+    IntegerList second;  // its 2nd, 4th ... numbers
+    std::int64_t lineEnds = 0;
+    std::int64_t lastNumberLine = 0;  // the line of its last number, counted in the piece
+    // What is wrong with the first token that is no 32-bit number, its line counted in the piece.
+    std::optional<Failure> failure;
+};
+
+// Reads the white-space-separated integers of `piece`. Each of the two lists takes its nodes from
+// an arena of its own, so that a column's nodes lie together in long runs, which are walked at
+// the speed of memory.
+PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
+                       memory::Arena& secondArena);
+
+// Takes the numbers of the pieces of a file, in file order, into two columns: the first of each
+// pair into `listOne`, the second into `listTwo`. The lists' nodes move over from the pieces'
+// lists, so all their arenas must be of one pool.
+class ColumnBuilder {
+  public:
+    ColumnBuilder(IntegerList& listOne, IntegerList& listTwo)
+        : listOne_(listOne), listTwo_(listTwo) {}
+
+    // Adds the next piece, and returns its failure with the line counted in the file.
+    std::optional<Failure> add(PieceNumbers&& piece);
+    // Ends the input: a number left without a partner is refused.
+    [[nodiscard]] std::optional<Failure> finish() const;
+
+    // The line that reading has reached.
+    [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
+
+    // The columns cut into at most `parts` stretches each, for threads to work through.
+    [[nodiscard]] std::vector<Stretch> stretchesOfListOne(unsigned parts) const {
+        return listOneMarks_.stretches(listOne_, parts);
+    }
+    [[nodiscard]] std::vector<Stretch> stretchesOfListTwo(unsigned parts) const {
+        return listTwoMarks_.stretches(listTwo_, parts);
+    }
 
   private:
-    std::optional<Failure> readNumbers(std::string_view segment);
-    void take(std::int32_t number);
-
     IntegerList& listOne_;
     IntegerList& listTwo_;
-    std::optional<std::int32_t> tempOne_;  // a left number still waiting for its partner
-    std::int64_t tempOneLine_ = 0;
-    std::int64_t line_ = 1;
-    std::string partialToken_;  // the end of the last chunk, when it stops inside a token
+    PieceMarks listOneMarks_;
+    PieceMarks listTwoMarks_;
+    std::uint64_t numbers_ = 0;
+    std::int64_t lineEnds_ = 0;
+    std::int64_t lastNumberLine_ = 0;
 };
+
+// How input.txt is read on this machine: in pieces of a megabyte.
+inline pieces::Plan plan() {
+    return pieces::planForThisMachine(std::size_t{1} << 20U);
+}
+
+// Reads all of `source` into the columns, in pieces spread over the workers of `plan`, each of
+// which takes its lists' nodes from arenas of its own in `pool`. Returns the first failure in
+// file order.
+std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
+                                   memory::ArenaPool& pool, ColumnBuilder& columns);
 
 }  // namespace pairscore

@@ -1,14 +1,19 @@
 #include <string>
 
+#include "input_file.hpp"
 #include "program_io.hpp"
 #include "report_counter.hpp"
 
 int main() {
-    reportsafe::ReportCounter counter;
-    if (!io::readInputFile("reportsafe", counter)) {
-        return 1;
-    }
-    return io::printAnswer("reportsafe",
-                           "lines read in: " + std::to_string(counter.linesRead()) +
-                               "\nsafe Reports: " + std::to_string(counter.safeReports()));
+    return io::runProgram("reportsafe", []() -> io::Outcome {
+        // Read input.txt and judge its reports, the pieces of the file spread over the cores.
+        reportsafe::ReportTally tally;
+        io::InputFile input;
+        if (auto failure = reportsafe::countReports(input, reportsafe::plan(), tally)) {
+            return *failure;
+        }
+        // Print the counts.
+        return "lines read in: " + std::to_string(tally.linesRead()) +
+               "\nsafe Reports: " + std::to_string(tally.safeReports());
+    });
 }

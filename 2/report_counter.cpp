@@ -1,7 +1,10 @@
 #include "report_counter.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "text.hpp"
@@ -29,6 +32,33 @@ std::string describeBadLevel(std::string_view piece, std::errc error) {
     return "level " + text::quote(piece) + " is not a number";
 }
 
+// Judges a report that comes before any report of its piece has set the direction, under each
+// direction that may reach it. A report that sets the direction itself gets the same verdict
+// under all of them, and sets the piece's direction for the reports after it.
+void judgeUnderEachDirection(IntegerList& levels, PieceCount& count) {
+    IntegerList underIncreasing(levels);
+    IntegerList underDecreasing(levels);
+    const bool safe = evaluateReport(levels, count.direction);
+    if (count.direction) {
+        count.safeReports += safe ? 1 : 0;
+        return;
+    }
+    std::optional<Direction> increasing = Direction::Increasing;
+    std::optional<Direction> decreasing = Direction::Decreasing;
+    count.leadingSafeReports.withNoDirection += safe ? 1 : 0;
+    count.leadingSafeReports.whenIncreasing += evaluateReport(underIncreasing, increasing) ? 1 : 0;
+    count.leadingSafeReports.whenDecreasing += evaluateReport(underDecreasing, decreasing) ? 1 : 0;
+}
+
+// Counts pieces on one thread, whose reports take their lists' memory from an arena of its own.
+class PieceCounter {
+  public:
+    PieceCount operator()(std::string_view piece) { return countPiece(piece, *arena_); }
+
+  private:
+    std::unique_ptr<memory::Arena> arena_ = std::make_unique<memory::Arena>();
+};
+
 }  // namespace
 
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels) {
@@ -49,49 +79,65 @@ std::optional<std::string> parseLevels(std::string_view line, IntegerList& level
     return std::nullopt;
 }
 
-std::optional<Failure> ReportCounter::feed(std::string_view chunk) {
-    for (auto lineEnd = chunk.find('\n'); lineEnd != std::string_view::npos;
-         lineEnd = chunk.find('\n')) {
-        std::string_view line = chunk.substr(0, lineEnd);
-        chunk.remove_prefix(lineEnd + 1);
-        if (!partialLine_.empty()) {
-            partialLine_.append(line);
-            line = partialLine_;
-        }
-        if (line.ends_with('\r')) {
+PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
+    PieceCount count;
+    while (!piece.empty()) {
+        const std::size_t lineEnd = std::min(piece.find('\n'), piece.size());
+        std::string_view line = piece.substr(0, lineEnd);
+        // A carriage return right before a line feed belongs to the line end.
+        if (lineEnd < piece.size() && line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        auto failure = takeLine(line);
-        partialLine_.clear();
-        if (failure) {
-            return failure;
+        piece.remove_prefix(std::min(lineEnd + 1, piece.size()));
+
+        const std::int64_t lineNumber = count.lines + 1;
+        try {
+            // The lists of the line before are gone; their memory serves this line's.
+            arena.reset();
+            auto levels = emptyListIn(arena);
+            if (auto problem = parseLevels(line, levels)) {
+                count.failure = Failure{lineNumber, std::move(*problem)};
+                return count;
+            }
+            count.lines = lineNumber;
+            if (count.direction) {
+                count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+            } else {
+                judgeUnderEachDirection(levels, count);
+            }
+        } catch (const std::bad_alloc&) {
+            count.failure = io::readingFailure(ENOMEM, lineNumber);
+            return count;
         }
     }
-    partialLine_.append(chunk);
+    return count;
+}
+
+std::optional<Failure> ReportTally::add(const PieceCount& piece) {
+    if (piece.failure) {
+        return Failure{linesRead_ + *piece.failure->line, piece.failure->what};
+    }
+    linesRead_ += piece.lines;
+    safeReports_ += piece.leadingSafeReports.under(direction_) + piece.safeReports;
+    if (piece.direction) {
+        direction_ = piece.direction;
+    }
     return std::nullopt;
 }
 
-std::optional<Failure> ReportCounter::finish() {
-    if (partialLine_.empty()) {
-        return std::nullopt;
+std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
+                                    ReportTally& tally) {
+    std::optional<Failure> failure;
+    const auto makeWorker = [] { return PieceCounter(); };
+    const int error =
+        pieces::forEachPiece(source, plan, endsLine, makeWorker, [&](const PieceCount& piece) {
+            failure = tally.add(piece);
+            return !failure;
+        });
+    if (!failure && error != 0) {
+        failure = io::readingFailure(error, tally.linesRead() + 1);
     }
-    auto failure = takeLine(partialLine_);
-    partialLine_.clear();
     return failure;
-}
-
-std::optional<Failure> ReportCounter::takeLine(std::string_view line) {
-    // The lists of the line before are gone; their memory serves this line's.
-    arena_.reset();
-    auto levels = emptyListIn(arena_);
-    if (auto problem = parseLevels(line, levels)) {
-        return Failure{linesRead_ + 1, std::move(*problem)};
-    }
-    ++linesRead_;
-    if (evaluateReport(levels, direction_)) {
-        ++safeReports_;
-    }
-    return std::nullopt;
 }
 
 }  // namespace reportsafe

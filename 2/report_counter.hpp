@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pieces.hpp"
 #include "program_io.hpp"
 #include "report_judge.hpp"
 
@@ -16,25 +17,69 @@ using io::Failure;
 // what is wrong with the first piece that holds no 32-bit number.
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels);
 
-// Counts the lines of a report file and the reports among them that are judged safe. The
-// bytes come in chunks of any size; a line may span any number of them.
-class ReportCounter {
+// Reports are read in pieces of whole lines.
+inline bool endsLine(char c) {
+    return c == '\n';
+}
+
+// Counts of safe reports, one for each direction that may reach a report.
+struct SafeReportsUnderEachDirection {
+    std::int64_t withNoDirection = 0;
+    std::int64_t whenIncreasing = 0;
+    std::int64_t whenDecreasing = 0;
+
+    [[nodiscard]] std::int64_t under(const std::optional<Direction>& incoming) const {
+        if (!incoming) {
+            return withNoDirection;
+        }
+        return *incoming == Direction::Increasing ? whenIncreasing : whenDecreasing;
+    }
+};
+
+// What one piece of whole lines adds to the counts. The verdict on a report whose differences
+// sum to zero depends on the direction that reaches it, and for the reports of a piece before
+// the first that sets a direction, only the pieces before know that direction: so those are
+// judged under each direction that may reach them.
+struct PieceCount {
+    std::int64_t lines = 0;
+    // Safe reports from the first that sets the direction on.
+    std::int64_t safeReports = 0;
+    // Safe reports before it, under each direction that may reach the piece.
+    SafeReportsUnderEachDirection leadingSafeReports;
+    // The direction that the piece leaves, when a report of it sets one.
+    std::optional<Direction> direction;
+    // What is wrong with the first line that holds no report, its line counted in the piece.
+    std::optional<Failure> failure;
+};
+
+// Counts the lines of `piece` and judges their reports, whose lists take their nodes from
+// `arena`. The last line may lack a line end.
+PieceCount countPiece(std::string_view piece, memory::Arena& arena);
+
+// Adds up, in file order, what the pieces of a file add to the counts.
+class ReportTally {
   public:
-    std::optional<Failure> feed(std::string_view chunk);
-    // Ends the input: a last line without a line end still counts.
-    std::optional<Failure> finish();
+    // Adds the next piece, and returns its failure with the line counted in the file.
+    std::optional<Failure> add(const PieceCount& piece);
 
     [[nodiscard]] std::int64_t linesRead() const { return linesRead_; }
     [[nodiscard]] std::int64_t safeReports() const { return safeReports_; }
 
   private:
-    std::optional<Failure> takeLine(std::string_view line);
-
     std::int64_t linesRead_ = 0;
     std::int64_t safeReports_ = 0;
     std::optional<Direction> direction_;
-    std::string partialLine_;
-    memory::Arena arena_;
 };
+
+// How input.txt is read on this machine. Pieces of a quarter of a megabyte keep each worker's
+// bytes in its own cache and share the work out evenly.
+inline pieces::Plan plan() {
+    return pieces::planForThisMachine(std::size_t{256} << 10U);
+}
+
+// Reads all of `source` in pieces spread over the workers of `plan`, adding them to `tally`, and
+// returns the first failure in file order.
+std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
+                                    ReportTally& tally);
 
 }  // namespace reportsafe

@@ -4,12 +4,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "platform.hpp"
+
 namespace memory {
+
+class ArenaPool;
 
 // Memory for list nodes that are released all together. Allocation bumps a pointer through a
 // small fixed block, then through heap blocks that grow as they are needed. Nothing is given
@@ -20,6 +26,8 @@ class Arena {
     static constexpr std::size_t grain = alignof(std::int64_t);
 
     Arena() = default;
+    // An arena of `pool`.
+    explicit Arena(const ArenaPool& pool) : pool_(&pool) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     Arena(Arena&&) = delete;
@@ -36,6 +44,12 @@ class Arena {
         return at;
     }
 
+    // Lists whose arenas have the same owner may pass nodes to one another: the arenas of a pool
+    // all live as long as the pool, so none gives memory back while another's list holds it.
+    [[nodiscard]] const void* owner() const {
+        return pool_ != nullptr ? static_cast<const void*>(pool_) : this;
+    }
+
     void reset() {
         heapBlocks_.clear();
         nextHeapBlockSize_ = firstHeapBlockSize;
@@ -45,18 +59,32 @@ class Arena {
 
   private:
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
-    static constexpr std::size_t largestHeapBlockSize = std::size_t{64} << 20U;
+    // Blocks that no node reaches still take address space, of which a 32-bit program has little.
+    static constexpr std::size_t largestHeapBlockSize = std::size_t{16} << 20U;
 
     struct FreeHeapBlock {
-        void operator()(std::byte* block) const noexcept { ::operator delete(block); }
+        std::size_t alignment;
+        void operator()(std::byte* block) const noexcept {
+            ::operator delete (block, std::align_val_t{alignment});
+        }
     };
     using HeapBlock = std::unique_ptr<std::byte, FreeHeapBlock>;
 
-    // operator new hands out memory aligned for any type. The block is left uninitialised, so
-    // pages that no node reaches are never touched.
+    // A block is left uninitialised, so pages that no node reaches are never touched. A block of
+    // a huge page or more is made of whole huge pages, which the system is asked to use.
     void startHeapBlock(std::size_t atLeast) {
-        const std::size_t size = std::max(nextHeapBlockSize_, atLeast);
-        HeapBlock block(static_cast<std::byte*>(::operator new(size)));
+        std::size_t size = std::max(nextHeapBlockSize_, atLeast);
+        const std::size_t hugePage = platform::hugePageBytes();
+        const bool huge = hugePage != 0 && size >= hugePage;
+        if (huge) {
+            size = (size + hugePage - 1) / hugePage * hugePage;
+        }
+        const std::size_t alignment = huge ? hugePage : __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+        HeapBlock block(static_cast<std::byte*>(::operator new (size, std::align_val_t{alignment})),
+                        FreeHeapBlock{alignment});
+        if (huge) {
+            platform::adviseHugePages(block.get(), size);
+        }
         heapBlocks_.push_back(std::move(block));
         nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize);
         next_ = heapBlocks_.back().get();
@@ -68,6 +96,22 @@ class Arena {
     std::size_t nextHeapBlockSize_ = firstHeapBlockSize;
     std::byte* next_ = fixedBlock_.data();
     std::byte* end_ = fixedBlock_.data() + fixedBlock_.size();
+    const ArenaPool* pool_ = nullptr;
+};
+
+// Arenas for lists that are built apart, on several threads, and joined later: each thread takes
+// an arena of its own, and all of them are released together when the pool goes.
+class ArenaPool {
+  public:
+    // A new arena of the pool. Threads may ask at once.
+    Arena& newArena() {
+        const std::lock_guard lock(mutex_);
+        return arenas_.emplace_back(*this);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::deque<Arena> arenas_;
 };
 
 // Lets a standard container take its nodes from an Arena.
@@ -90,7 +134,7 @@ class ArenaAllocator {
     [[nodiscard]] Arena& arena() const noexcept { return *arena_; }
 
     friend bool operator==(const ArenaAllocator& a, const ArenaAllocator& b) noexcept {
-        return a.arena_ == b.arena_;
+        return a.arena_->owner() == b.arena_->owner();
     }
 
   private:

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+
+#include "piecewise_input.hpp"
 
 namespace fuzzing {
 
@@ -19,10 +22,17 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A chunk size of 1 to 16 bytes that the input itself chooses, so that the fuzzer also explores
-// where the chunks end.
-inline std::size_t chunkSizeFor(std::string_view text) {
-    return text.empty() ? 1 : 1 + static_cast<unsigned char>(text.front()) % 16U;
+// A way of reading that the input itself chooses from its first bytes (reads of 1 to 16 bytes,
+// pieces of 1 to 16 bytes, the size known or not, and 1 to 4 workers), so that the fuzzer also
+// explores where the reads and the pieces end and how many threads share them. Threads are slow
+// to start under the sanitizers, so half the inputs run on this thread alone.
+inline testsupport::ReadingWay wayFor(std::string_view text) {
+    const auto byte = [text](std::size_t at) {
+        return at < text.size() ? static_cast<unsigned char>(text[at]) : 0U;
+    };
+    const unsigned workers = byte(2) % 2U == 0 ? 1 : 2 + byte(2) / 2U % 3U;
+    return {
+        1 + byte(0) % 16U, {.pieceSize = 1 + byte(1) % 16U, .workers = workers}, byte(3) % 2U == 0};
 }
 
 }  // namespace fuzzing

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the pair reader and the scorer and checks what must hold for any input:
-// - where the chunks end does not change the outcome;
+// - neither where reads and pieces end nor the number of threads changes the outcome;
 // - other white space that keeps the line ends gives the very same outcome;
 // - breaking every gap into a line end gives the same total, or the same complaint.
 #include <cstddef>
@@ -20,16 +20,20 @@ struct Outcome {
     std::optional<pairscore::Failure> failure;
 };
 
-Outcome scoreInChunksOf(std::string_view input, std::size_t chunkSize) {
-    memory::Arena arena;
-    auto listOne = emptyListIn(arena);
-    auto listTwo = emptyListIn(arena);
-    pairscore::PairReader reader(listOne, listTwo);
+Outcome scoreIn(std::string_view input, const testsupport::ReadingWay& way) {
+    testsupport::StringSource source(input, way);
+    memory::ArenaPool pool;
+    auto listOne = emptyListIn(pool.newArena());
+    auto listTwo = emptyListIn(pool.newArena());
+    pairscore::ColumnBuilder columns(listOne, listTwo);
     Outcome outcome;
-    outcome.failure = io::feedInChunks(reader, input, chunkSize);
+    outcome.failure = pairscore::readColumns(source, way.plan, pool, columns);
     if (!outcome.failure) {
+        const auto listTwoMap =
+            pairscore::countNumbers(columns.stretchesOfListTwo(way.plan.workers));
         std::int64_t simscore = 0;
-        if (pairscore::scoreList(listOne, pairscore::countNumbers(listTwo), simscore)) {
+        if (pairscore::scoreList(listOne, columns.stretchesOfListOne(way.plan.workers), listTwoMap,
+                                 simscore)) {
             outcome.total = simscore;
         }
     }
@@ -69,10 +73,10 @@ std::string brokenIntoLines(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using fuzzing::check;
     const auto input = fuzzing::asText(data, size);
-    const auto whole = scoreInChunksOf(input, input.size() + 1);
-    const std::size_t chunkSize = fuzzing::chunkSizeFor(input);
-    check(sameResult(scoreInChunksOf(input, chunkSize), whole, true));
-    check(sameResult(scoreInChunksOf(respaced(input), chunkSize), whole, true));
-    check(sameResult(scoreInChunksOf(brokenIntoLines(input), chunkSize), whole, false));
+    const auto whole = scoreIn(input, testsupport::wholeAtOnce);
+    const auto way = fuzzing::wayFor(input);
+    check(sameResult(scoreIn(input, way), whole, true));
+    check(sameResult(scoreIn(respaced(input), way), whole, true));
+    check(sameResult(scoreIn(brokenIntoLines(input), way), whole, false));
     return 0;
 }

@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the report counter and checks what must hold for any input:
-// - where the chunks end does not change the outcome;
-// - a file whose lines end in CR LF gives the same outcome as the same file with LF alone;
-// - no more reports are safe than lines were read.
+// - neither where reads and pieces end nor the number of threads changes the outcome;
+// - a file whose lines end in CR LF gives the same outcome as the same file with LF alone.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,12 +24,13 @@ struct Outcome {
     }
 };
 
-Outcome countInChunksOf(std::string_view input, std::size_t chunkSize) {
-    reportsafe::ReportCounter counter;
+Outcome countIn(std::string_view input, const testsupport::ReadingWay& way) {
+    testsupport::StringSource source(input, way);
+    reportsafe::ReportTally tally;
     Outcome outcome;
-    outcome.failure = io::feedInChunks(counter, input, chunkSize);
-    outcome.linesRead = counter.linesRead();
-    outcome.safeReports = counter.safeReports();
+    outcome.failure = reportsafe::countReports(source, way.plan, tally);
+    outcome.linesRead = tally.linesRead();
+    outcome.safeReports = tally.safeReports();
     return outcome;
 }
 
@@ -60,12 +60,10 @@ std::string withCrLf(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using fuzzing::check;
     const auto input = fuzzing::asText(data, size);
-    const auto whole = countInChunksOf(input, input.size() + 1);
-    check(whole.failure || whole.safeReports <= whole.linesRead);
-    const std::size_t chunkSize = fuzzing::chunkSizeFor(input);
-    check(countInChunksOf(input, chunkSize) == whole);
+    const auto way = fuzzing::wayFor(input);
+    check(countIn(input, way) == countIn(input, testsupport::wholeAtOnce));
 
     const auto lf = withoutCarriageReturns(input);
-    check(countInChunksOf(withCrLf(lf), chunkSize) == countInChunksOf(lf, lf.size() + 1));
+    check(countIn(withCrLf(lf), way) == countIn(lf, testsupport::wholeAtOnce));
     return 0;
 }

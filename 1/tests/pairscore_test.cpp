@@ -20,6 +20,8 @@ std::string repeated(const std::string& text, int times) {
     return all;
 }
 
+const std::string byteOrderMark = "\xef\xbb\xbf";
+
 TEST(Pairscore, PrintsTheTotal) {
     expectAnswers(program,
                   {
@@ -45,6 +47,15 @@ TEST(Pairscore, PrintsTheTotal) {
                        "total distance: 9223372032559808512\n"},
                       {"the lowest total", repeated("-2147483648 -2147483648\n", 65536),
                        "total distance: -9223372036854775808\n"},
+                      {"a running sum beyond 64 bits that comes back",
+                       repeated("2147483647 2147483647\n", 65536) +
+                           "2147483647 -2147483648\n-2147483648 -2147483648\n" +
+                           repeated("0 -2147483648\n", 65534),
+                       "total distance: 9223372032559742976\n"},
+                      {"a byte-order mark at the start is skipped", byteOrderMark + "3 3\n",
+                       "total distance: 3\n"},
+                      {"a file of many pieces, after a byte-order mark",
+                       byteOrderMark + repeated("1 1\n", 300000), "total distance: 90000000000\n"},
                   });
 }
 
@@ -62,6 +73,11 @@ TEST(Pairscore, RefusesWhatItCannotScore) {
             {"an unpaired number", "1 2\n3\n", "pairscore: input.txt:2: 3 has no partner\n"},
             {"a total above 64 bits", repeated("2147483647 2147483647\n", 65537), outside64},
             {"a total below 64 bits", repeated("-2147483648 -2147483648\n", 65537), outside64},
+            {"a byte-order mark after the start", "1 2\n" + byteOrderMark + "3 4\n",
+             R"(pairscore: input.txt:2: "\357\273\2773" is not a number)"
+             "\n"},
+            {"an unpaired number after many pieces", repeated("1 2\n", 300000) + "3\n",
+             "pairscore: input.txt:300001: 3 has no partner\n"},
         });
 }
 
@@ -79,6 +95,17 @@ TEST(Pairscore, ReportsTroubleWithItsFiles) {
 
 TEST(Pairscore, RefusesAnUnreadableInput) {
     testsupport::expectUnreadableInputRefused(program);
+}
+
+TEST(Pairscore, RetriesInterruptedCalls) {
+    testsupport::expectInterruptedCallsRetried(program, "3 4\n4 3\n2 3\n", "total distance: 10\n");
+}
+
+TEST(Pairscore, ReportsRunningOutOfMemory) {
+    // Two million pairs: their list nodes take far more than the limit allows.
+    testsupport::expectOutOfMemoryReported(
+        program, repeated("1 1\n", 2'000'000),
+        "pairscore: input\\.txt:[0-9]+: out of memory while reading this line\n");
 }
 
 }  // namespace

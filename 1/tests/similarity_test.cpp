@@ -23,6 +23,15 @@ TEST(CountNumbers, CountsEachNumberAndNothingElse) {
     EXPECT_EQ(countNumbers(emptyListIn(arena)), CountMap{});
 }
 
+// 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
+// extreme, the running sum leaves the signed 64-bit range and comes back into it.
+Numbers rising() {
+    Numbers numbers(65537, int32Max);
+    numbers.push_back(int32Min);
+    numbers.resize(numbers.size() + 65534, 0);
+    return numbers;
+}
+
 TEST(ScoreList, IsExactUpToTheEndsOfTheSigned64BitRange) {
     struct Case {
         const char* why;
@@ -42,6 +51,10 @@ TEST(ScoreList, IsExactUpToTheEndsOfTheSigned64BitRange) {
          {{int32Max, int64Max / int32Max}, {1, 1}},
          std::nullopt},
         {"minus one times the largest count", {-1}, {{-1, int64Max}}, -int64Max},
+        {"a running sum beyond 64 bits that comes back",
+         rising(),
+         {{int32Max, 65536}, {int32Min, 65536}},
+         9223372032559742976},
         {"a number without an entry adds nothing", {5, 0, 7}, {{0, 3}, {7, 2}}, 14},
     };
     for (const auto& [why, numbers, counts, total] : table) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "piecewise_input.hpp"
 
 namespace reportsafe {
 namespace {
@@ -53,7 +58,10 @@ TEST(ParseLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
         {std::string(50, '9'),
          "level \"" + std::string(40, '9') + "\"... is outside the 32-bit range"},
         {std::string("x\0\"\\\x80", 5), R"(level "x\000\"\\\200" is not a number)"},
-        {std::string("\0" "3", 2), R"(level "\0003" is not a number)"},
+        {std::string("\0"
+                     "3",
+                     2),
+         R"(level "\0003" is not a number)"},
     };
     for (const auto& lineCase : table) {
         expectParsed(lineCase);
@@ -64,35 +72,90 @@ struct Outcome {
     std::int64_t linesRead = 0;
     std::int64_t safeReports = 0;
     std::optional<Failure> failure;
+
+    // The counts made before a failure do not matter, only the failure does.
+    bool operator==(const Outcome& other) const {
+        return failure == other.failure &&
+               (failure || (linesRead == other.linesRead && safeReports == other.safeReports));
+    }
 };
 
-Outcome countInChunksOf(std::string_view text, std::size_t chunkSize) {
-    ReportCounter counter;
-    const auto failure = io::feedInChunks(counter, text, chunkSize);
-    return {counter.linesRead(), counter.safeReports(), failure};
-}
-
-TEST(ReportCounter, GivesTheSameAnswerWhereverTheChunksEnd) {
-    const std::string reports =
-        "7 6 4 3 1\r\n1 2 7 8 9\n\n9 7 6 2 1\r\n1 3 2 4 5\n8 6 4 4 1\r\n2 5 6 8 9";
-    for (const std::size_t chunkSize :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, reports.size()}) {
-        SCOPED_TRACE(chunkSize);
-        const auto outcome = countInChunksOf(reports, chunkSize);
-        EXPECT_EQ(outcome.failure.has_value(), false);
-        EXPECT_EQ(outcome.linesRead, 7);
-        EXPECT_EQ(outcome.safeReports, 4);
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+    if (outcome.failure) {
+        *out << "failure at line " << testing::PrintToString(outcome.failure->line) << ": "
+             << outcome.failure->what;
+    } else {
+        *out << outcome.linesRead << " lines, " << outcome.safeReports << " safe";
     }
 }
 
-TEST(ReportCounter, NamesTheLineOfABadLevelWhereverTheChunksEnd) {
-    const std::string reports = "1 2 3\r\n\n4 5 6\n7 x 9\n10 11 12\n";
-    for (const std::size_t chunkSize : {std::size_t{1}, std::size_t{5}, reports.size()}) {
-        SCOPED_TRACE(chunkSize);
-        const auto outcome = countInChunksOf(reports, chunkSize);
-        ASSERT_TRUE(outcome.failure.has_value());
-        EXPECT_EQ(outcome.failure->line, 4);
-        EXPECT_EQ(outcome.failure->what, "level \"x\" is not a number");
+Outcome countIn(std::string_view text, const testsupport::ReadingWay& way, int errorAtEnd = 0) {
+    testsupport::StringSource source(text, way, errorAtEnd);
+    ReportTally tally;
+    const auto failure = countReports(source, way.plan, tally);
+    return {tally.linesRead(), tally.safeReports(), failure};
+}
+
+// Expects `text` to give `expected` whichever way it is read.
+void expectOutcomeInEveryWay(std::string_view text, const Outcome& expected, int errorAtEnd = 0) {
+    for (const auto& way : testsupport::manyWaysOfReading()) {
+        SCOPED_TRACE(testing::Message() << way);
+        EXPECT_EQ(countIn(text, way, errorAtEnd), expected);
+    }
+}
+
+TEST(CountReports, GivesTheSameCountsWhereverThePiecesEnd) {
+    struct Case {
+        const char* why;
+        std::string text;
+        std::int64_t linesRead;
+        std::int64_t safeReports;
+    };
+    const std::vector<Case> table = {
+        {"CRLF, a blank line and no final line end",
+         "7 6 4 3 1\r\n1 2 7 8 9\n\n9 7 6 2 1\r\n1 3 2 4 5\n8 6 4 4 1\r\n2 5 6 8 9", 7, 4},
+        {"zero-sum runs after each direction",
+         "5 4 3 2 1\n1 5 1\n7\n\n3 3\n1 5 1\n1 2 3 4 5\n1 5 1\n3 3\n1 5 1\n1 5 1\n", 11, 4},
+        {"zero-sum reports before any direction", "3 3\n1 2 1 2 1\n\n7\n1 2 1 2 1\n6 7\n1 5 1\n", 7,
+         3},
+        {"only zero-sum reports", "1 2 1 2 1\n3 3\n\n1 2 1 2 1\n", 4, 2},
+    };
+    for (const auto& [why, text, linesRead, safeReports] : table) {
+        SCOPED_TRACE(why);
+        const Outcome expected{linesRead, safeReports, std::nullopt};
+        EXPECT_EQ(countIn(text, testsupport::wholeAtOnce), expected);
+        expectOutcomeInEveryWay(text, expected);
+    }
+}
+
+TEST(CountReports, NamesTheFirstBadLineWhereverThePiecesEnd) {
+    struct Case {
+        const char* why;
+        std::string text;
+        Failure failure;
+        int errorAtEnd = 0;
+    };
+    const std::vector<Case> table = {
+        {"a bad line between good ones",
+         "1 2 3\r\n\n4 5 6\n7 x 9\n10 11 12\n",
+         {4, R"(level "x" is not a number)"}},
+        {"the first of two bad lines",
+         "1 2\n3 y\n4 5\n6 7\n8 z\n",
+         {2, R"(level "y" is not a number)"}},
+        {"a bad first line",
+         " 1\n2 3\n",
+         {1, "empty level (a leading space or two spaces in a row)"}},
+        {"a bad last line without a line end",
+         "1 2\n3 4\n5 6 -",
+         {3, R"(level "-" is not a number)"}},
+        {"a read error after whole lines", "1 2\n3 4\n", {std::nullopt, std::strerror(EIO)}, EIO},
+        {"a bad line before a read error", "1 2\nx\n5", {2, R"(level "x" is not a number)"}, EIO},
+    };
+    for (const auto& [why, text, failure, errorAtEnd] : table) {
+        SCOPED_TRACE(why);
+        const Outcome expected{0, 0, failure};
+        EXPECT_EQ(countIn(text, testsupport::wholeAtOnce, errorAtEnd), expected);
+        expectOutcomeInEveryWay(text, expected, errorAtEnd);
     }
 }
 

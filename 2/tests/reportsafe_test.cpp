@@ -24,6 +24,16 @@ std::string millionLevels() {
     return line + '\n';
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+const std::string byteOrderMark = "\xef\xbb\xbf";
+
 TEST(Reportsafe, PrintsLinesReadAndSafeReports) {
     expectAnswers(
         program,
@@ -43,6 +53,11 @@ TEST(Reportsafe, PrintsLinesReadAndSafeReports) {
             {"a line of a million levels", millionLevels(), answer(1, 1)},
             {"the 32-bit extremes", "2147483647 2147483646\n-2147483648 -2147483647\n",
              answer(2, 2)},
+            {"a byte-order mark at the start is skipped", byteOrderMark + "1 2 3\n", answer(1, 1)},
+            {"only a byte-order mark", byteOrderMark, answer(0, 0)},
+            {"a file of many pieces, after a byte-order mark",
+             byteOrderMark + repeated("1 5 1\n1 2 3\n9 5 4 3 2\n5 4 3 2 1\n1 5 1\n", 20000),
+             answer(100000, 79999)},
         });
 }
 
@@ -61,6 +76,17 @@ TEST(Reportsafe, RefusesALevelThatIsNoNumber) {
              "reportsafe: input.txt:1: level \"2147483648\" is outside the 32-bit range\n"},
             {"below 32 bits", "1\n-2147483649",
              "reportsafe: input.txt:2: level \"-2147483649\" is outside the 32-bit range\n"},
+            {"a byte-order mark after the start", "1 2\n" + byteOrderMark + "3 4\n",
+             R"(reportsafe: input.txt:2: level "\357\273\2773" is not a number)"
+             "\n"},
+            {"a NUL before a digit",
+             std::string("1 \0"
+                         "3\n",
+                         5),
+             R"(reportsafe: input.txt:1: level "\0003" is not a number)"
+             "\n"},
+            {"a bad line after many pieces", repeated("1 2 3\n", 100000) + "4 x\n",
+             "reportsafe: input.txt:100001: level \"x\" is not a number\n"},
         });
 }
 
@@ -78,6 +104,17 @@ TEST(Reportsafe, ReportsTroubleWithItsFiles) {
 
 TEST(Reportsafe, RefusesAnUnreadableInput) {
     testsupport::expectUnreadableInputRefused(program);
+}
+
+TEST(Reportsafe, RetriesInterruptedCalls) {
+    testsupport::expectInterruptedCallsRetried(program, "1 2 3\n4 5 9\n", answer(2, 1));
+}
+
+TEST(Reportsafe, ReportsRunningOutOfMemory) {
+    // One line of four million levels: its lists take far more than the limit allows.
+    testsupport::expectOutOfMemoryReported(
+        program, repeated("1 ", 4'000'000) + "\n",
+        "reportsafe: input\\.txt:1: out of memory while reading this line\n");
 }
 
 }  // namespace

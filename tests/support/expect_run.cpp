@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace testsupport {
@@ -25,7 +26,8 @@ std::string onPlatformOf(const Program& program, std::string_view text) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool builtWithSanitizer = true;
 #elif defined(__has_feature)
-constexpr bool builtWithSanitizer = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+constexpr bool builtWithSanitizer =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
 constexpr bool builtWithSanitizer = false;
 #endif
@@ -93,7 +95,8 @@ void expectFileTroubleReported(const Program& program) {
         directory.write("input.txt", "1 2\n");
         const auto result = runIn(directory, program, {.stdoutPath = "/dev/full"});
         EXPECT_EQ(result.err,
-                  onPlatformOf(program, prefix + "cannot write the result to standard output\n"));
+                  onPlatformOf(program, prefix + "cannot write the result to standard output: No "
+                                                 "space left on device\n"));
         EXPECT_EQ(result.status, 1);
     }
 }
@@ -108,6 +111,33 @@ void expectUnreadableInputRefused(const Program& program) {
     std::filesystem::permissions(directory.path() / "input.txt", std::filesystem::perms::none);
     expectRefusal(program, runIn(directory, program, {.unprivileged = true}),
                   program.name + ": input.txt: Permission denied\n");
+}
+
+void expectInterruptedCallsRetried(const Program& program, std::string_view input,
+                                   const std::string& out) {
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << "strace would interrupt " << program.launcher << ", not the program alone";
+    }
+    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed (bash .ci/install-deps installs it)";
+    }
+    // The leak check of a sanitizer build cannot work under strace, which traces with ptrace.
+    const std::vector<std::string> strace = {"env",      "ASAN_OPTIONS=detect_leaks=0", "strace",
+                                             "-f",       "--quiet=path-resolution",     "-o",
+                                             "/dev/null"};
+    {
+        SCOPED_TRACE("every other read of input.txt interrupted");
+        auto wrapper = strace;
+        wrapper.insert(wrapper.end(),
+                       {"-P", "input.txt", "-e", "inject=read:error=EINTR:when=1+2"});
+        expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    }
+    {
+        SCOPED_TRACE("the write of the answer interrupted");
+        auto wrapper = strace;
+        wrapper.insert(wrapper.end(), {"-e", "inject=write:error=EINTR:when=1"});
+        expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    }
 }
 
 void expectOutOfMemoryReported(const Program& program, std::string_view input,

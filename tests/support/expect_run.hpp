@@ -28,8 +28,7 @@ void expectAnswers(const Program& program, const std::vector<Case>& table);
 void expectRefusals(const Program& program, const std::vector<Case>& table);
 
 // Expects `program` to give `out` for `input` whatever arguments it is given.
-void expectArgumentsIgnored(const Program& program, std::string_view input,
-                            const std::string& out);
+void expectArgumentsIgnored(const Program& program, std::string_view input, const std::string& out);
 
 // Expects `program` to refuse a good first line followed by random bytes, NUL among them, at the
 // first of those bytes.
@@ -42,6 +41,12 @@ void expectFileTroubleReported(const Program& program);
 // Expects `program` to refuse an input.txt that it may not read. Skips, saying why, where the
 // tests run as root and the program cannot be run as another user.
 void expectUnreadableInputRefused(const Program& program);
+
+// Expects `program` to give `out` for `input` when reads of input.txt and the write of the answer
+// are interrupted (EINTR) before they do anything. Skips, saying why, where strace cannot
+// interrupt the program's own calls.
+void expectInterruptedCallsRetried(const Program& program, std::string_view input,
+                                   const std::string& out);
 
 // Expects `program`, held to a small address space, to refuse `input` for want of memory with a
 // message on standard error that matches `errPattern`. Skips, saying why, where the limit cannot

@@ -79,7 +79,7 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     const auto outFile = options.stdoutPath.value_or(capture.path() / "stdout");
     const auto errFile = capture.path() / "stderr";
 
-    std::vector<std::string> command;
+    std::vector<std::string> command = options.wrapper;
     if (!program.launcher.empty()) {
         command.push_back(program.launcher);
     }
@@ -87,6 +87,7 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     // execvp takes non-const strings but does not change them.
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (auto& word : command) {
         argv.push_back(word.data());
     }

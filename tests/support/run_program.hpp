@@ -44,6 +44,8 @@ struct RunResult {
 
 struct RunOptions {
     std::vector<std::string> arguments{};
+    // A command that starts the program (and its launcher), such as strace with its options.
+    std::vector<std::string> wrapper{};
     // Where standard output goes instead of being captured; `out` of the result is then empty.
     std::optional<std::filesystem::path> stdoutPath{};
     // Run as the unprivileged user nobody (uid 65534), when the tests run as root; the directory

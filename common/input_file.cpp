@@ -1,0 +1,86 @@
+#include "input_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "platform.hpp"
+
+namespace io {
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+constexpr const char* name = "input.txt";
+
+}  // namespace
+
+InputFile::InputFile() : InputFile(0) {
+    if (!file_) {
+        return;
+    }
+    ahead_.resize(byteOrderMark.size());
+    const auto [size, error] = readFromFile(ahead_);
+    ahead_.resize(size);
+    error_ = error;
+    if (ahead_ == byteOrderMark) {
+        ahead_.clear();
+        skipped_ = byteOrderMark.size();
+    }
+}
+
+// Binary mode: a carriage return before a line feed reaches the programs on every platform.
+InputFile::InputFile(std::uint64_t start) : file_(std::fopen(name, "rb"), &std::fclose) {
+    if (!file_) {
+        error_ = errno;
+    } else if (start > 0) {
+        error_ = platform::seekTo(file_.get(), start);
+    }
+}
+
+pieces::ReadResult InputFile::read(std::span<char> into) {
+    const std::size_t fromAhead = std::min(ahead_.size(), into.size());
+    std::copy_n(ahead_.begin(), fromAhead, into.begin());
+    ahead_.erase(0, fromAhead);
+    if (error_ != 0) {
+        return {fromAhead, ahead_.empty() ? error_ : 0};
+    }
+    const auto [size, error] = readFromFile(into.subspan(fromAhead));
+    return {fromAhead + size, error};
+}
+
+std::optional<std::uint64_t> InputFile::size() const {
+    std::error_code failed;
+    if (!file_ || error_ != 0 || !std::filesystem::is_regular_file(name, failed)) {
+        return std::nullopt;
+    }
+    const auto bytes = std::filesystem::file_size(name, failed);
+    if (failed || bytes < skipped_) {
+        return std::nullopt;
+    }
+    return bytes - skipped_;
+}
+
+std::unique_ptr<pieces::Source> InputFile::readerAt(std::uint64_t offset) const {
+    return std::unique_ptr<pieces::Source>(new InputFile(skipped_ + offset));
+}
+
+// Fills `into` unless the file ends first. An interrupted read is tried again.
+pieces::ReadResult InputFile::readFromFile(std::span<char> into) {
+    std::size_t got = 0;
+    while (true) {
+        errno = 0;
+        got += std::fread(into.data() + got, 1, into.size() - got, file_.get());
+        if (got == into.size() || std::ferror(file_.get()) == 0) {
+            return {got, 0};
+        }
+        const int error = errno;
+        if (error != EINTR) {
+            return {got, error != 0 ? error : EIO};
+        }
+        std::clearerr(file_.get());
+    }
+}
+
+}  // namespace io
