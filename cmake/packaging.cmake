@@ -1,0 +1,66 @@
+# Installing and packaging. `cmake --install` puts the programs, their manual pages, the README
+# and the licence under the prefix; CPack makes of that a Debian package and a .tar.gz on Linux,
+# and a .zip of the two .exe files, the README and the licence for Windows.
+include(GNUInstallDirs)
+
+set(PACKAGE_MAINTAINER "Seed 7fae1eaa maintainers <maintainers@seed-7fae1eaa.invalid>"
+    CACHE STRING "Who maintains the packages, as Debian writes it")
+
+if(WIN32)
+  # Whoever unpacks the zip finds everything at its top.
+  install(TARGETS reportsafe pairscore RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+else()
+  # Manual pages and the changelog go out compressed, without a name or time in them, as Debian
+  # wants them.
+  find_program(GZIP gzip REQUIRED)
+  configure_file(cmake/changelog.in changelog @ONLY)
+  set(compressed)
+  foreach(file IN ITEMS 1/pairscore.1 2/reportsafe.1 changelog)
+    add_custom_command(OUTPUT ${file}.gz
+                       COMMAND ${GZIP} -9nkf ${file}
+                       DEPENDS ${CMAKE_BINARY_DIR}/${file}
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    list(APPEND compressed ${CMAKE_BINARY_DIR}/${file}.gz)
+  endforeach()
+  add_custom_target(compressed_documents ALL DEPENDS ${compressed})
+
+  install(TARGETS reportsafe pairscore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/1/pairscore.1.gz ${CMAKE_BINARY_DIR}/2/reportsafe.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian calls the licence of a package its copyright file.
+  install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+endif()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "Seed 7fae1eaa maintainers")
+set(CPACK_PACKAGE_CONTACT ${PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "count safe reports, and score two columns of numbers")
+# Lines of the long description as Debian shows them, none longer than 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "reportsafe reads input.txt in the working directory, one report of integer"
+  "levels a line, and counts the reports that its rules judge safe: levels that"
+  "rise or fall steadily, by at most 3 a step, with a single fault forgiven."
+  "pairscore reads input.txt as two columns of integers and adds up each left"
+  "number times how often it occurs on the right. Both programs say on standard"
+  "error what is wrong with an input they cannot use, and spread their work over"
+  "the cores.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps works out the libraries that the programs need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
