@@ -304,6 +304,9 @@ class Spread {
                 if (!piece.bytes.empty()) {
                     done.result.emplace((*worker)(piece.bytes));
                 }
+            } catch (const std::bad_alloc&) {
+                done.result.reset();
+                done.error = ENOMEM;
             } catch (...) {
                 done.thrown = std::current_exception();
             }
@@ -323,6 +326,8 @@ class Spread {
                 }
                 stopped_ = piece.result && !join_(std::move(*piece.result));
                 error_ = stopped_ ? 0 : piece.error;
+            } catch (const std::bad_alloc&) {
+                error_ = ENOMEM;
             } catch (...) {
                 thrown_ = std::current_exception();
             }
@@ -355,9 +360,9 @@ class Spread {
 // than one worker, the pieces are read and worked out on up to `plan.workers` threads at once,
 // this one among them, and `join` may be called on any of them, one call at a time.
 //
-// Returns what stopped reading before the end (an errno value; ENOMEM when a piece could not be
-// held), once every piece before it has been joined; 0 when nothing did or `join` refused.
-// Rethrows, in the same order, what a worker threw.
+// Returns what stopped reading before the end (an errno value; ENOMEM when a piece, its work or
+// its join ran out of memory), once every piece before it has been joined; 0 when nothing did or
+// `join` refused. Rethrows, in the same order, anything else that a worker threw.
 template <class MakeWorker, class Join>
 int forEachPiece(Source& source, const Plan& plan, PieceEnd endsPiece, MakeWorker makeWorker,
                  Join join) {
@@ -366,17 +371,25 @@ int forEachPiece(Source& source, const Plan& plan, PieceEnd endsPiece, MakeWorke
         return detail::Spread(source, *size, plan.pieceSize, endsPiece, makeWorker, join)
             .run(plan.workers);
     }
-    auto worker = makeWorker();
-    detail::PieceReader reader(source, plan.pieceSize, endsPiece);
+    // A small input needs no buffer of a whole piece.
+    const std::size_t pieceSize =
+        size ? static_cast<std::size_t>(std::min<std::uint64_t>(plan.pieceSize, *size + 1))
+             : plan.pieceSize;
+    detail::PieceReader reader(source, pieceSize, endsPiece);
     std::vector<char> buffer;
-    while (true) {
-        const auto piece = reader.next(buffer);
-        if (!piece.bytes.empty() && !join(worker(piece.bytes))) {
-            return 0;
+    try {
+        auto worker = makeWorker();
+        while (true) {
+            const auto piece = reader.next(buffer);
+            if (!piece.bytes.empty() && !join(worker(piece.bytes))) {
+                return 0;
+            }
+            if (piece.error != 0 || piece.bytes.empty()) {
+                return piece.error;
+            }
         }
-        if (piece.error != 0 || piece.bytes.empty()) {
-            return piece.error;
-        }
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
     }
 }
 
