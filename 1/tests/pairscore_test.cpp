@@ -7,20 +7,12 @@
 
 namespace {
 
+using testsupport::byteOrderMark;
 using testsupport::expectAnswers;
 using testsupport::expectRefusals;
+using testsupport::repeated;
 
 const testsupport::Program program = testsupport::programUnderTest();
-
-std::string repeated(const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += text;
-    }
-    return all;
-}
-
-const std::string byteOrderMark = "\xef\xbb\xbf";
 
 TEST(Pairscore, PrintsTheTotal) {
     expectAnswers(program,

@@ -7,8 +7,10 @@
 
 namespace {
 
+using testsupport::byteOrderMark;
 using testsupport::expectAnswers;
 using testsupport::expectRefusals;
+using testsupport::repeated;
 
 const testsupport::Program program = testsupport::programUnderTest();
 
@@ -23,16 +25,6 @@ std::string millionLevels() {
     }
     return line + '\n';
 }
-
-std::string repeated(const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += text;
-    }
-    return all;
-}
-
-const std::string byteOrderMark = "\xef\xbb\xbf";
 
 TEST(Reportsafe, PrintsLinesReadAndSafeReports) {
     expectAnswers(

@@ -34,6 +34,14 @@ constexpr bool builtWithSanitizer = false;
 
 }  // namespace
 
+std::string repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 void expectAnswer(const Program& program, const RunResult& result, const std::string& out) {
     EXPECT_EQ(result.out, onPlatformOf(program, out));
     EXPECT_EQ(result.err, "");

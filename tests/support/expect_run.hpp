@@ -16,6 +16,12 @@ void expectAnswer(const Program& program, const RunResult& result, const std::st
 // A run that was refused: nothing on standard output, exactly `err` on standard error, status 1.
 void expectRefusal(const Program& program, const RunResult& result, const std::string& err);
 
+// The UTF-8 byte-order mark that some editors write at the start of a file.
+inline const std::string byteOrderMark = "\xef\xbb\xbf";
+
+// `text` `times` times over, for inputs too large to write out.
+std::string repeated(std::string_view text, int times);
+
 struct Case {
     const char* why;
     std::string input;
