@@ -45,7 +45,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "pairscore reads input.txt as two columns of integers and adds up each left"
   "number times how often it occurs on the right. Both programs say on standard"
   "error what is wrong with an input they cannot use, and spread their work over"
-  "the cores.")
+  "the cores. Free software under the MIT licence.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
