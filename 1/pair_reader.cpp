@@ -79,21 +79,12 @@ std::optional<Failure> ColumnBuilder::finish() const {
 
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
                                    memory::ArenaPool& pool, ColumnBuilder& columns) {
-    std::optional<Failure> failure;
-    const int error = pieces::forEachPiece(
-        source, plan, endsNumber,
-        [&pool] {
-            return [&first = pool.newArena(), &second = pool.newArena()](std::string_view piece) {
-                return readPiece(piece, first, second);
-            };
-        },
-        [&](PieceNumbers&& piece) {
-            failure = columns.add(std::move(piece));
-            return !failure;
-        });
-    if (!failure && error != 0) {
-        failure = io::readingFailure(error, columns.lineReached());
-    }
+    const auto makeWorker = [&pool] {
+        return [&first = pool.newArena(), &second = pool.newArena()](std::string_view piece) {
+            return readPiece(piece, first, second);
+        };
+    };
+    auto failure = io::readInPieces(source, plan, endsNumber, makeWorker, columns);
     return failure ? failure : columns.finish();
 }
 

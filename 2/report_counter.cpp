@@ -127,17 +127,8 @@ std::optional<Failure> ReportTally::add(const PieceCount& piece) {
 
 std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
                                     ReportTally& tally) {
-    std::optional<Failure> failure;
-    const auto makeWorker = [] { return PieceCounter(); };
-    const int error =
-        pieces::forEachPiece(source, plan, endsLine, makeWorker, [&](const PieceCount& piece) {
-            failure = tally.add(piece);
-            return !failure;
-        });
-    if (!failure && error != 0) {
-        failure = io::readingFailure(error, tally.linesRead() + 1);
-    }
-    return failure;
+    return io::readInPieces(
+        source, plan, endsLine, [] { return PieceCounter(); }, tally);
 }
 
 }  // namespace reportsafe

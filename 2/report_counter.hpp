@@ -63,6 +63,8 @@ class ReportTally {
     std::optional<Failure> add(const PieceCount& piece);
 
     [[nodiscard]] std::int64_t linesRead() const { return linesRead_; }
+    // The line that reading has reached.
+    [[nodiscard]] std::int64_t lineReached() const { return linesRead_ + 1; }
     [[nodiscard]] std::int64_t safeReports() const { return safeReports_; }
 
   private:

@@ -7,12 +7,13 @@
 #include <system_error>
 
 #include "platform.hpp"
+#include "program_io.hpp"
 
 namespace io {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
-constexpr const char* name = "input.txt";
+constexpr const char* name = inputName;
 
 }  // namespace
 
@@ -34,6 +35,11 @@ InputFile::InputFile() : InputFile(0) {
 InputFile::InputFile(std::uint64_t start) : file_(std::fopen(name, "rb"), &std::fclose) {
     if (!file_) {
         error_ = errno;
+        // Some C runtimes say only "Permission denied" for a directory; the name says more.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(name, ignored)) {
+            error_ = EISDIR;
+        }
     } else if (start > 0) {
         error_ = platform::seekTo(file_.get(), start);
     }

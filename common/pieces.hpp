@@ -239,10 +239,6 @@ inline Piece readStretch(const Source& source, std::size_t index, bool last, std
     }
 }
 
-// What a worker that `makeWorker` makes gives for a piece.
-template <class MakeWorker>
-using ResultOf = std::invoke_result_t<std::invoke_result_t<MakeWorker&>&, std::string_view>;
-
 // Works out the pieces of an input of known size on several threads, this one among them. Each
 // thread makes a worker of its own, takes the next piece that no thread has taken, reads it with
 // a reader of its own and has its worker work it out; a finished piece is joined, under a lock,
@@ -250,7 +246,8 @@ using ResultOf = std::invoke_result_t<std::invoke_result_t<MakeWorker&>&, std::s
 template <class MakeWorker, class Join>
 class Spread {
   public:
-    using Result = ResultOf<MakeWorker>;
+    using Worker = std::invoke_result_t<MakeWorker&>;
+    using Result = std::invoke_result_t<Worker&, std::string_view>;
 
     Spread(const Source& source, std::uint64_t size, std::size_t pieceSize, PieceEnd endsPiece,
            MakeWorker& makeWorker, Join& join)
@@ -289,7 +286,7 @@ class Spread {
     };
 
     void workWhileOpen() {
-        std::optional<std::invoke_result_t<MakeWorker&>> worker;
+        std::optional<Worker> worker;
         std::vector<char> buffer;
         for (std::size_t index = next_++; index < pieces_.size() && !stopped_; index = next_++) {
             Done done;

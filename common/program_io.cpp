@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 namespace io {
 namespace {
@@ -39,7 +37,7 @@ void tell(std::string_view program, std::string_view message) {
 }
 
 std::string describe(const Failure& failure) {
-    std::string text = "input.txt:";
+    std::string text = std::string(inputName) + ":";
     if (failure.line) {
         text += std::to_string(*failure.line) + ":";
     }
@@ -51,11 +49,6 @@ std::string describe(const Failure& failure) {
 Failure readingFailure(int error, std::int64_t lineReached) {
     if (error == ENOMEM) {
         return {lineReached, "out of memory while reading this line"};
-    }
-    // Some C runtimes say only "Permission denied" for a directory; the name says more.
-    std::error_code ignored;
-    if (std::filesystem::is_directory("input.txt", ignored)) {
-        error = EISDIR;
     }
     return {std::nullopt, std::strerror(error)};
 }
