@@ -37,8 +37,8 @@ int main() {
             }
         }
         // Count the right column and score the left, each spread over the cores.
-        listTwoMap = pairscore::countNumbers(columns.stretchesOfListTwo(plan.workers));
-        if (!pairscore::scoreList(listOne, columns.stretchesOfListOne(plan.workers), listTwoMap,
+        listTwoMap = pairscore::countNumbers(columns.stretchesOfListTwo(plan.threads));
+        if (!pairscore::scoreList(listOne, columns.stretchesOfListOne(plan.threads), listTwoMap,
                                   simscore)) {
             return io::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
         }

@@ -18,6 +18,14 @@ std::string describeBadToken(std::string_view token, std::errc error) {
 
 }  // namespace
 
+bool tokenRefused(std::string_view tokenStart) {
+    if (tokenStart.size() <= text::longestQuote) {
+        return false;
+    }
+    const bool hasSign = tokenStart[0] == '+' || tokenStart[0] == '-';
+    return !text::isDigit(tokenStart[hasSign ? 1 : 0]);
+}
+
 PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
                        memory::Arena& secondArena) {
     PieceNumbers numbers(firstArena, secondArena);
@@ -44,7 +52,7 @@ PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
             at = end;
         }
     } catch (const std::bad_alloc&) {
-        numbers.failure = io::readingFailure(ENOMEM, numbers.lineEnds + 1);
+        throw io::OutOfMemoryOnLine(numbers.lineEnds + 1);
     }
     return numbers;
 }
@@ -84,7 +92,7 @@ std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& p
             return readPiece(piece, first, second);
         };
     };
-    auto failure = io::readInPieces(source, plan, endsNumber, makeWorker, columns);
+    auto failure = io::readInPieces(source, plan, wholeNumbers, makeWorker, columns);
     return failure ? failure : columns.finish();
 }
 

@@ -15,10 +15,15 @@ namespace pairscore {
 
 using io::Failure;
 
+// Whether the first bytes of a token already show that it cannot start a number, with the whole
+// quote of the message about it.
+bool tokenRefused(std::string_view tokenStart);
+
 // Numbers are read in pieces that end in white space, so that no number is cut.
-inline bool endsNumber(char c) {
-    return text::isSpace(c);
-}
+inline constexpr pieces::Items wholeNumbers = {
+    .endsItem = text::isSpace,
+    .refusedAlready = tokenRefused,
+};
 
 // The numbers of one piece of the file, in order, taken in turn into two lists. Whether the first
 // of them is a left or a right number depends on how many came before, which only the pieces
@@ -37,7 +42,7 @@ struct PieceNumbers {
 
 // Reads the white-space-separated integers of `piece`. Each of the two lists takes its nodes from
 // an arena of its own, so that a column's nodes lie together in long runs, which are walked at
-// the speed of memory.
+// the speed of memory. Throws io::OutOfMemoryOnLine where the numbers cannot be held.
 PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
                        memory::Arena& secondArena);
 
@@ -80,7 +85,7 @@ inline pieces::Plan plan() {
     return pieces::planForThisMachine(std::size_t{1} << 20U);
 }
 
-// Reads all of `source` into the columns, in pieces spread over the workers of `plan`, each of
+// Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, each of
 // which takes its lists' nodes from arenas of its own in `pool`. Returns the first failure in
 // file order.
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "pieces.hpp"
+#include "crew.hpp"
 
 namespace pairscore {
 namespace {
@@ -78,8 +78,17 @@ Stretch whole(const IntegerList& list) {
 
 }  // namespace
 
+// The results of task(0) to task(count - 1), worked out on a thread each.
+template <class Task>
+auto inParallel(std::size_t count, Task task) {
+    std::vector<std::invoke_result_t<Task&, std::size_t>> results;
+    work::forEachIndex(count, static_cast<unsigned>(count), task,
+                       [&results](auto&& result) { results.push_back(std::move(result)); });
+    return results;
+}
+
 CountMap countNumbers(std::span<const Stretch> stretches) {
-    auto counts = pieces::inParallel(stretches.size(), [stretches](std::size_t index) {
+    auto counts = inParallel(stretches.size(), [stretches](std::size_t index) {
         return countStretch(stretches[index]);
     });
     CountMap all = std::move(counts.front());
@@ -98,7 +107,7 @@ CountMap countNumbers(const IntegerList& numbers) {
 
 bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const CountMap& listTwoMap,
                std::int64_t& simscore) {
-    const auto sums = pieces::inParallel(stretches.size(), [&](std::size_t index) {
+    const auto sums = inParallel(stretches.size(), [&](std::size_t index) {
         return scoreStretch(stretches[index], listTwoMap);
     });
     listOne.clear();

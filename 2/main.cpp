@@ -7,13 +7,13 @@
 int main() {
     return io::runProgram("reportsafe", []() -> io::Outcome {
         // Read input.txt and judge its reports, the pieces of the file spread over the cores.
-        reportsafe::ReportTally tally;
+        reportsafe::ReportJoiner joiner;
         io::InputFile input;
-        if (auto failure = reportsafe::countReports(input, reportsafe::plan(), tally)) {
+        if (auto failure = reportsafe::countReports(input, reportsafe::plan(), joiner)) {
             return *failure;
         }
         // Print the counts.
-        return "lines read in: " + std::to_string(tally.linesRead()) +
-               "\nsafe Reports: " + std::to_string(tally.safeReports());
+        return "lines read in: " + std::to_string(joiner.linesRead()) +
+               "\nsafe Reports: " + std::to_string(joiner.safeReports());
     });
 }

@@ -12,37 +12,47 @@
 namespace reportsafe {
 namespace {
 
-// Reads the level at the start of a piece as a C-library integer conversion does: leading white
-// space, an optional sign, then decimal digits up to the first other character, which ends it.
-std::from_chars_result readLevel(const char* first, const char* last, std::int32_t& level) {
-    // A space never starts a number here: it ends the piece.
+// Skips the white space that may precede a level. A space never does: it ends the token.
+const char* skipBlanks(const char* first, const char* last) {
     while (first != last && *first != ' ' && text::isSpace(*first)) {
         ++first;
     }
-    return text::readInt32(first, last, level);
+    return first;
 }
 
-std::string describeBadLevel(std::string_view piece, std::errc error) {
-    if (piece.empty()) {
+// Reads the level at the start of a token as a C-library integer conversion does: leading white
+// space, an optional sign, then decimal digits up to the first other character, which ends it.
+std::from_chars_result readLevel(const char* first, const char* last, std::int32_t& level) {
+    return text::readInt32(skipBlanks(first, last), last, level);
+}
+
+std::string describeBadLevel(std::string_view token, std::errc error) {
+    if (token.empty()) {
         return "empty level (a leading space or two spaces in a row)";
     }
     if (error == std::errc::result_out_of_range) {
-        return "level " + text::quote(piece) + " is outside the 32-bit range";
+        return "level " + text::quote(token) + " is outside the 32-bit range";
     }
-    return "level " + text::quote(piece) + " is not a number";
+    return "level " + text::quote(token) + " is not a number";
+}
+
+// Whether the differences of a report sum to zero: the sum is its last level minus its first.
+bool differencesSumToZero(const IntegerList& levels) {
+    return levels.empty() || levels.front() == levels.back();
 }
 
 // Judges a report that comes before any report of its piece has set the direction, under each
-// direction that may reach it. A report that sets the direction itself gets the same verdict
-// under all of them, and sets the piece's direction for the reports after it.
+// direction that may reach it. A report whose differences do not sum to zero sets the direction
+// itself, gets the same verdict under all of them, and sets the piece's direction for the
+// reports after it; only the others are copied, to be judged under each direction.
 void judgeUnderEachDirection(IntegerList& levels, PieceCount& count) {
+    if (!differencesSumToZero(levels)) {
+        count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+        return;
+    }
     IntegerList underIncreasing(levels);
     IntegerList underDecreasing(levels);
     const bool safe = evaluateReport(levels, count.direction);
-    if (count.direction) {
-        count.safeReports += safe ? 1 : 0;
-        return;
-    }
     std::optional<Direction> increasing = Direction::Increasing;
     std::optional<Direction> decreasing = Direction::Decreasing;
     count.leadingSafeReports.withNoDirection += safe ? 1 : 0;
@@ -67,16 +77,33 @@ std::optional<std::string> parseLevels(std::string_view line, IntegerList& level
     while (at != end) {
         std::int32_t level = 0;
         const auto [numberEnd, error] = readLevel(at, end, level);
-        // A piece runs to the next space; whatever follows its number is ignored.
-        const char* const pieceEnd =
+        // A token runs to the next space; whatever follows its number is ignored.
+        const char* const tokenEnd =
             numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
         if (error != std::errc{}) {
-            return describeBadLevel({at, pieceEnd}, error);
+            return describeBadLevel({at, tokenEnd}, error);
         }
         levels.push_back(level);
-        at = pieceEnd == end ? end : pieceEnd + 1;
+        at = tokenEnd == end ? end : tokenEnd + 1;
     }
     return std::nullopt;
+}
+
+bool firstLevelRefused(std::string_view lineStart) {
+    // The message quotes the first token, which the line may not end before the quote does.
+    if (lineStart.size() <= text::longestQuote && lineStart.find(' ') == std::string_view::npos) {
+        return false;
+    }
+    const char* const end = lineStart.data() + lineStart.size();
+    const char* const at = skipBlanks(lineStart.data(), end);
+    if (at == end) {
+        return false;
+    }
+    const bool hasSign = *at == '+' || *at == '-';
+    if (hasSign && at + 1 == end) {
+        return false;
+    }
+    return !text::isDigit(hasSign ? at[1] : at[0]);
 }
 
 PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
@@ -106,14 +133,13 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
                 judgeUnderEachDirection(levels, count);
             }
         } catch (const std::bad_alloc&) {
-            count.failure = io::readingFailure(ENOMEM, lineNumber);
-            return count;
+            throw io::OutOfMemoryOnLine(lineNumber);
         }
     }
     return count;
 }
 
-std::optional<Failure> ReportTally::add(const PieceCount& piece) {
+std::optional<Failure> ReportJoiner::add(const PieceCount& piece) {
     if (piece.failure) {
         return Failure{linesRead_ + *piece.failure->line, piece.failure->what};
     }
@@ -126,9 +152,9 @@ std::optional<Failure> ReportTally::add(const PieceCount& piece) {
 }
 
 std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
-                                    ReportTally& tally) {
+                                    ReportJoiner& joiner) {
     return io::readInPieces(
-        source, plan, endsLine, [] { return PieceCounter(); }, tally);
+        source, plan, wholeLines, [] { return PieceCounter(); }, joiner);
 }
 
 }  // namespace reportsafe

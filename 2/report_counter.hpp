@@ -13,14 +13,19 @@ namespace reportsafe {
 
 using io::Failure;
 
-// Converts the space-separated pieces of one line into levels, appended to `levels`. Returns
-// what is wrong with the first piece that holds no 32-bit number.
+// Converts the space-separated tokens of one line into levels, appended to `levels`. Returns
+// what is wrong with the first token that holds no 32-bit number.
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels);
 
+// Whether the first bytes of a line already show that its first level holds no number, with the
+// whole quote of the message about it.
+bool firstLevelRefused(std::string_view lineStart);
+
 // Reports are read in pieces of whole lines.
-inline bool endsLine(char c) {
-    return c == '\n';
-}
+inline constexpr pieces::Items wholeLines = {
+    .endsItem = [](char c) { return c == '\n'; },
+    .refusedAlready = firstLevelRefused,
+};
 
 // Counts of safe reports, one for each direction that may reach a report.
 struct SafeReportsUnderEachDirection {
@@ -53,11 +58,12 @@ struct PieceCount {
 };
 
 // Counts the lines of `piece` and judges their reports, whose lists take their nodes from
-// `arena`. The last line may lack a line end.
+// `arena`. The last line may lack a line end. Throws io::OutOfMemoryOnLine where a line's
+// report cannot be held.
 PieceCount countPiece(std::string_view piece, memory::Arena& arena);
 
 // Adds up, in file order, what the pieces of a file add to the counts.
-class ReportTally {
+class ReportJoiner {
   public:
     // Adds the next piece, and returns its failure with the line counted in the file.
     std::optional<Failure> add(const PieceCount& piece);
@@ -73,15 +79,15 @@ class ReportTally {
     std::optional<Direction> direction_;
 };
 
-// How input.txt is read on this machine. Pieces of a quarter of a megabyte keep each worker's
+// How input.txt is read on this machine. Pieces of a quarter of a megabyte keep each thread's
 // bytes in its own cache and share the work out evenly.
 inline pieces::Plan plan() {
     return pieces::planForThisMachine(std::size_t{256} << 10U);
 }
 
-// Reads all of `source` in pieces spread over the workers of `plan`, adding them to `tally`, and
-// returns the first failure in file order.
+// Reads all of `source` in pieces worked out on the threads of `plan`, joining them in
+// `joiner`, and returns the first failure in file order.
 std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
-                                    ReportTally& tally);
+                                    ReportJoiner& joiner);
 
 }  // namespace reportsafe

@@ -6,19 +6,22 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform.hpp"
-#include "program_io.hpp"
-
 namespace io {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
-constexpr const char* name = inputName;
 
 }  // namespace
 
-InputFile::InputFile() : InputFile(0) {
+// Binary mode: a carriage return before a line feed reaches the programs on every platform.
+InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
     if (!file_) {
+        error_ = errno;
+        // Some C runtimes say only "Permission denied" for a directory; the name says more.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(inputName, ignored)) {
+            error_ = EISDIR;
+        }
         return;
     }
     ahead_.resize(byteOrderMark.size());
@@ -27,21 +30,6 @@ InputFile::InputFile() : InputFile(0) {
     error_ = error;
     if (ahead_ == byteOrderMark) {
         ahead_.clear();
-        skipped_ = byteOrderMark.size();
-    }
-}
-
-// Binary mode: a carriage return before a line feed reaches the programs on every platform.
-InputFile::InputFile(std::uint64_t start) : file_(std::fopen(name, "rb"), &std::fclose) {
-    if (!file_) {
-        error_ = errno;
-        // Some C runtimes say only "Permission denied" for a directory; the name says more.
-        std::error_code ignored;
-        if (std::filesystem::is_directory(name, ignored)) {
-            error_ = EISDIR;
-        }
-    } else if (start > 0) {
-        error_ = platform::seekTo(file_.get(), start);
     }
 }
 
@@ -54,22 +42,6 @@ pieces::ReadResult InputFile::read(std::span<char> into) {
     }
     const auto [size, error] = readFromFile(into.subspan(fromAhead));
     return {fromAhead + size, error};
-}
-
-std::optional<std::uint64_t> InputFile::size() const {
-    std::error_code failed;
-    if (!file_ || error_ != 0 || !std::filesystem::is_regular_file(name, failed)) {
-        return std::nullopt;
-    }
-    const auto bytes = std::filesystem::file_size(name, failed);
-    if (failed || bytes < skipped_) {
-        return std::nullopt;
-    }
-    return bytes - skipped_;
-}
-
-std::unique_ptr<pieces::Source> InputFile::readerAt(std::uint64_t offset) const {
-    return std::unique_ptr<pieces::Source>(new InputFile(skipped_ + offset));
 }
 
 // Fills `into` unless the file ends first. An interrupted read is tried again.

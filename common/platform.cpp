@@ -1,16 +1,12 @@
 #include "platform.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <limits>
+#include <csignal>
 #include <thread>
 
-#ifdef _WIN32
-#include <stdio.h>
-#else
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/types.h>
 #endif
 
 namespace platform {
@@ -41,21 +37,11 @@ void adviseHugePages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t 
 #endif
 }
 
-int seekTo(std::FILE* file, std::uint64_t offset) {
-#ifdef _WIN32
-    using Offset = __int64;
-#else
-    using Offset = off_t;
+void ignoreWriteSignals() {
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<Offset>::max())) {
-        return EOVERFLOW;
-    }
-#ifdef _WIN32
-    const int failed = _fseeki64(file, static_cast<Offset>(offset), SEEK_SET);
-#else
-    const int failed = fseeko(file, static_cast<Offset>(offset), SEEK_SET);
-#endif
-    return failed != 0 ? errno : 0;
 }
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
 
 // The one place where the programs ask the operating system for what the standard library does
 // not give.
@@ -20,8 +18,8 @@ std::size_t hugePageBytes();
 // multiple of it. Only a hint: nothing changes where the system declines.
 void adviseHugePages(void* block, std::size_t bytes);
 
-// Moves `file` to `offset` bytes from its start, which may lie beyond what a long holds (a long
-// has 32 bits on Windows). Returns 0, or the errno value for why it could not.
-int seekTo(std::FILE* file, std::uint64_t offset);
+// Makes writing to a closed pipe, or beyond the limit on the size of a file, fail the write with
+// a reason, where the system would otherwise end the program with a signal.
+void ignoreWriteSignals();
 
 }  // namespace platform

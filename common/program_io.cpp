@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+
+#include "input_file.hpp"
+#include "platform.hpp"
 
 namespace io {
 namespace {
@@ -54,10 +58,16 @@ Failure readingFailure(int error, std::int64_t lineReached) {
 }
 
 int runProgram(std::string_view program, const std::function<Outcome()>& body) {
+    // A closed pipe or a file-size limit fails the write, which is then told, instead of ending
+    // the program by a signal.
+    platform::ignoreWriteSignals();
     Outcome outcome;
     try {
         outcome = body();
     } catch (const std::bad_alloc&) {
+        outcome = Failure{std::nullopt, "out of memory"};
+    } catch (const std::length_error&) {
+        // A container asked to grow beyond what a 32-bit program can address.
         outcome = Failure{std::nullopt, "out of memory"};
     }
     if (const auto* failure = std::get_if<Failure>(&outcome)) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +13,6 @@
 #include "pieces.hpp"
 
 namespace io {
-
-// The file that both programs read, in the working directory.
-inline constexpr const char* inputName = "input.txt";
 
 // Why input.txt was refused, on which line (counted from 1) where one applies.
 struct Failure {
@@ -27,22 +26,33 @@ struct Failure {
 // held; `lineReached` is the line that was being read.
 Failure readingFailure(int error, std::int64_t lineReached);
 
-// Reads all of `source` in pieces spread over the workers of `plan`, and adds what the pieces give,
-// in file order, to `tally`: its add(result) returns the failure of a piece, with the line counted
-// in the file, and its lineReached() the line that reading has reached. Returns the first failure
-// in file order, trouble in reading the input among them.
-template <class MakeWorker, class Tally>
+// Thrown by the work on a piece that runs out of memory on the given line, counted from 1 in the
+// piece.
+struct OutOfMemoryOnLine : std::bad_alloc {
+    explicit OutOfMemoryOnLine(std::int64_t lineInPiece) : line(lineInPiece) {}
+    std::int64_t line;
+};
+
+// Reads all of `source` in pieces, worked out on the threads of `plan`, and hands what the pieces
+// give, in file order, to `joiner`: its add(result) returns the failure of a piece, with the line
+// counted in the file, and its lineReached() the line that reading has reached. Returns the first
+// failure in file order, trouble in reading the input and running out of memory among them.
+template <class MakeWorker, class Joiner>
 std::optional<Failure> readInPieces(pieces::Source& source, const pieces::Plan& plan,
-                                    pieces::PieceEnd endsPiece, MakeWorker makeWorker,
-                                    Tally& tally) {
+                                    pieces::Items items, MakeWorker makeWorker, Joiner& joiner) {
     std::optional<Failure> failure;
-    const int error =
-        pieces::forEachPiece(source, plan, endsPiece, std::move(makeWorker), [&](auto&& piece) {
-            failure = tally.add(std::forward<decltype(piece)>(piece));
-            return !failure;
-        });
-    if (!failure && error != 0) {
-        failure = readingFailure(error, tally.lineReached());
+    try {
+        const int error =
+            pieces::forEachPiece(source, plan, items, std::move(makeWorker), [&](auto&& piece) {
+                failure = joiner.add(std::forward<decltype(piece)>(piece));
+                return !failure;
+            });
+        if (!failure && error != 0) {
+            failure = readingFailure(error, joiner.lineReached());
+        }
+    } catch (const OutOfMemoryOnLine& outOfMemory) {
+        // Every piece before the one that ran out of memory has been joined.
+        failure = readingFailure(ENOMEM, joiner.lineReached() - 1 + outOfMemory.line);
     }
     return failure;
 }

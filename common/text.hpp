@@ -46,12 +46,14 @@ inline std::from_chars_result readInt32(const char* first, const char* last, std
     return {at, std::errc{}};
 }
 
+// How many bytes of the input a quote shows at most.
+inline constexpr std::size_t longestQuote = 40;
+
 // Quotes input for an error message, with long input cut short. A control or non-ASCII byte is
 // written as a backslash and three octal digits, which no character after it can extend.
 inline std::string quote(std::string_view input) {
-    constexpr std::size_t longest = 40;
     std::string quoted = "\"";
-    for (const char c : input.substr(0, longest)) {
+    for (const char c : input.substr(0, longestQuote)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';
@@ -65,7 +67,7 @@ inline std::string quote(std::string_view input) {
             quoted += c;
         }
     }
-    quoted += input.size() > longest ? "\"..." : "\"";
+    quoted += input.size() > longestQuote ? "\"..." : "\"";
     return quoted;
 }
 

@@ -30,9 +30,9 @@ Outcome scoreIn(std::string_view input, const testsupport::ReadingWay& way) {
     outcome.failure = pairscore::readColumns(source, way.plan, pool, columns);
     if (!outcome.failure) {
         const auto listTwoMap =
-            pairscore::countNumbers(columns.stretchesOfListTwo(way.plan.workers));
+            pairscore::countNumbers(columns.stretchesOfListTwo(way.plan.threads));
         std::int64_t simscore = 0;
-        if (pairscore::scoreList(listOne, columns.stretchesOfListOne(way.plan.workers), listTwoMap,
+        if (pairscore::scoreList(listOne, columns.stretchesOfListOne(way.plan.threads), listTwoMap,
                                  simscore)) {
             outcome.total = simscore;
         }

@@ -26,11 +26,11 @@ struct Outcome {
 
 Outcome countIn(std::string_view input, const testsupport::ReadingWay& way) {
     testsupport::StringSource source(input, way);
-    reportsafe::ReportTally tally;
+    reportsafe::ReportJoiner joiner;
     Outcome outcome;
-    outcome.failure = reportsafe::countReports(source, way.plan, tally);
-    outcome.linesRead = tally.linesRead();
-    outcome.safeReports = tally.safeReports();
+    outcome.failure = reportsafe::countReports(source, way.plan, joiner);
+    outcome.linesRead = joiner.linesRead();
+    outcome.safeReports = joiner.safeReports();
     return outcome;
 }
 

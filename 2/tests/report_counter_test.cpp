@@ -91,9 +91,9 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 
 Outcome countIn(std::string_view text, const testsupport::ReadingWay& way, int errorAtEnd = 0) {
     testsupport::StringSource source(text, way, errorAtEnd);
-    ReportTally tally;
-    const auto failure = countReports(source, way.plan, tally);
-    return {tally.linesRead(), tally.safeReports(), failure};
+    ReportJoiner joiner;
+    const auto failure = countReports(source, way.plan, joiner);
+    return {joiner.linesRead(), joiner.safeReports(), failure};
 }
 
 // Expects `text` to give `expected` whichever way it is read.

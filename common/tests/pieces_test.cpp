@@ -3,43 +3,65 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "crew.hpp"
 #include "piecewise_input.hpp"
 
 namespace pieces {
 namespace {
 
-bool endsLine(char c) {
-    return c == '\n';
-}
+// Lines whose first byte x refuses them, once ten bytes of them are in.
+const Items lines = {
+    .endsItem = [](char c) { return c == '\n'; },
+    .refusedAlready = [](std::string_view start) { return start.size() >= 10 && start[0] == 'x'; },
+};
 
 struct Run {
     std::vector<std::string> pieces;  // what was joined, in order
     int error = 0;
     bool threw = false;
+    bool ranOutOfMemory = false;
 };
 
 struct Trouble {
     int errorAtEnd = 0;           // what the source fails with once the text is read
     std::string_view refused{};   // `join` refuses the piece that holds this
     std::string_view throwsAt{};  // the worker throws on the piece that holds this
+    // The worker runs out of memory on a piece that holds this while another piece is worked out
+    // at the same time, or always.
+    std::string_view needsMemoryAlone{};
+    bool alwaysOutOfMemory = false;
 };
 
 bool holds(std::string_view piece, std::string_view part) {
     return !part.empty() && piece.find(part) != std::string_view::npos;
 }
 
-// Reads `text` the given way, in pieces that end after a line end.
+// Reads `text` the given way, in pieces of lines.
 Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
              const Trouble& trouble = {}) {
     testsupport::StringSource source(text, way, trouble.errorAtEnd);
-    const auto makeWorker = [&trouble] {
-        return [&trouble](std::string_view piece) {
+    std::atomic<int> atWork = 0;
+    const auto makeWorker = [&trouble, &atWork] {
+        return [&trouble, &atWork](std::string_view piece) {
+            const int others = atWork++;
+            const bool outOfMemory =
+                holds(piece, trouble.needsMemoryAlone) && (others > 0 || trouble.alwaysOutOfMemory);
+            // Long enough for others to be at work meanwhile, where there are any.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            --atWork;
+            if (outOfMemory) {
+                throw std::bad_alloc();
+            }
             if (holds(piece, trouble.throwsAt)) {
                 throw std::runtime_error("thrown");
             }
@@ -48,13 +70,15 @@ Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
     };
     Run run;
     try {
-        run.error = forEachPiece(source, way.plan, endsLine, makeWorker, [&](std::string&& piece) {
+        run.error = forEachPiece(source, way.plan, lines, makeWorker, [&](std::string&& piece) {
             const bool accepted = !holds(piece, trouble.refused);
             run.pieces.push_back(std::move(piece));
             return accepted;
         });
     } catch (const std::runtime_error&) {
         run.threw = true;
+    } catch (const std::bad_alloc&) {
+        run.ranOutOfMemory = true;
     }
     return run;
 }
@@ -73,69 +97,123 @@ bool endsEveryPieceButTheLast(const std::vector<std::string>& pieces) {
                        [](const std::string& piece) { return piece.ends_with('\n'); });
 }
 
-const std::string lines = "one\ntwo\n\nthree four\nfive six seven eight nine\nten";
+const std::string text = "one\ntwo\n\nthree four\nfive six seven eight nine\nten";
 
-TEST(ForEachPiece, CutsAfterAnEndAndJoinsEveryByteInOrder) {
+// The same pieces as one thread reading the whole input at once, for the same piece size.
+std::vector<std::string> piecesOnOneThread(std::string_view input, std::size_t pieceSize) {
+    return piecesOf(input, {std::string::npos, {.pieceSize = pieceSize, .threads = 1}}).pieces;
+}
+
+TEST(ForEachPiece, CutsTheSamePiecesWhateverTheThreadsAndReads) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(lines, way);
+        const auto run = piecesOf(text, way);
         EXPECT_EQ(run.error, 0);
-        EXPECT_EQ(joined(run.pieces), lines);
+        EXPECT_EQ(joined(run.pieces), text);
         EXPECT_TRUE(endsEveryPieceButTheLast(run.pieces));
+        EXPECT_EQ(run.pieces, piecesOnOneThread(text, way.plan.pieceSize));
     }
+}
+
+TEST(ForEachPiece, CutsAfterTheLastLineEndOfAFullPiece) {
+    EXPECT_EQ(piecesOnOneThread("ab\ncd\nef\n", 7), (std::vector<std::string>{"ab\ncd\n", "ef\n"}));
+    // A piece without a line end grows to twice its size until it has one.
+    EXPECT_EQ(piecesOnOneThread("abcdefg\nhijklmnopq", 2),
+              (std::vector<std::string>{"abcdefg\n", "hijklmnopq"}));
 }
 
 TEST(ForEachPiece, JoinsNothingAfterAPieceItRefuses) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(lines, way, {.refused = "three"});
+        const auto run = piecesOf(text, way, {.refused = "three"});
         EXPECT_EQ(run.error, 0);
         EXPECT_TRUE(!run.pieces.empty() && holds(run.pieces.back(), "three"));
-        EXPECT_TRUE(lines.starts_with(joined(run.pieces)));
+        EXPECT_TRUE(text.starts_with(joined(run.pieces)));
     }
 }
 
 TEST(ForEachPiece, GivesTheReadErrorAfterTheWholeLinesBeforeIt) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(lines, way, {.errorAtEnd = EIO});
+        const auto run = piecesOf(text, way, {.errorAtEnd = EIO});
         EXPECT_EQ(run.error, EIO);
-        EXPECT_EQ(joined(run.pieces), lines.substr(0, lines.rfind('\n') + 1));
+        EXPECT_EQ(joined(run.pieces), text.substr(0, text.rfind('\n') + 1));
     }
 }
 
 TEST(ForEachPiece, RethrowsWhatTheWorkThrowsOnceThePiecesBeforeAreJoined) {
-    // With pieces of a byte, each piece grows to the next line end, so the pieces before the
-    // one that throws are all the lines before.
-    const std::string before = lines.substr(0, lines.find("five"));
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(lines, way, {.throwsAt = "five"});
+        const auto run = piecesOf(text, way, {.throwsAt = "five"});
         EXPECT_TRUE(run.threw);
-        const auto seen = joined(run.pieces);
-        EXPECT_TRUE(way.plan.pieceSize == 1 ? seen == before : before.starts_with(seen));
-        EXPECT_TRUE(endsEveryPieceButTheLast(run.pieces) && (seen.empty() || seen.ends_with('\n')));
+        auto before = piecesOnOneThread(text, way.plan.pieceSize);
+        before.erase(std::find_if(before.begin(), before.end(),
+                                  [](const std::string& piece) { return holds(piece, "five"); }),
+                     before.end());
+        EXPECT_EQ(run.pieces, before);
     }
 }
 
-TEST(InParallel, GivesTheResultsInOrder) {
-    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{9}}) {
-        std::vector<std::size_t> expected(count);
-        for (std::size_t index = 0; index < count; ++index) {
+TEST(ForEachPiece, StopsReadingAnItemThatIsRefusedAlready) {
+    const std::string input = "ok\n" + std::string(1000, 'x') + "\nnever read\n";
+    for (const auto& way : testsupport::manyWaysOfReading()) {
+        SCOPED_TRACE(testing::Message() << way);
+        const auto run = piecesOf(input, way);
+        EXPECT_EQ(run.error, 0);
+        ASSERT_FALSE(run.pieces.empty());
+        const std::string& last = run.pieces.back();
+        EXPECT_TRUE(last.find('x') != std::string::npos && last.ends_with("xxxxxxxxxx"));
+        EXPECT_LT(joined(run.pieces).size(), 3 + 1000U);
+        EXPECT_TRUE(input.starts_with(joined(run.pieces)));
+    }
+}
+
+TEST(ForEachPiece, WorksOutAPieceAgainAloneWhereItRanOutOfMemoryBesideOthers) {
+    std::string many;
+    for (int line = 0; line < 400; ++line) {
+        many += line == 200 ? "big\n" : "line\n";
+    }
+    for (const unsigned threads : {1U, 2U, 8U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const testsupport::ReadingWay way{std::string::npos, {.pieceSize = 64, .threads = threads}};
+        const auto run = piecesOf(many, way, {.needsMemoryAlone = "big"});
+        EXPECT_FALSE(run.ranOutOfMemory);
+        EXPECT_EQ(joined(run.pieces), many);
+
+        const auto never =
+            piecesOf(many, way, {.needsMemoryAlone = "big", .alwaysOutOfMemory = true});
+        EXPECT_TRUE(never.ranOutOfMemory);
+        EXPECT_EQ(joined(never.pieces), many.substr(0, joined(never.pieces).size()));
+        EXPECT_FALSE(holds(joined(never.pieces), "big"));
+    }
+}
+
+TEST(ForEachIndex, JoinsTheResultsInOrder) {
+    for (const unsigned threads : {1U, 2U, 9U}) {
+        std::vector<std::size_t> joinedInOrder;
+        work::forEachIndex(
+            20, threads, [](std::size_t index) { return index * index; },
+            [&](std::size_t square) { joinedInOrder.push_back(square); });
+        std::vector<std::size_t> expected(20);
+        for (std::size_t index = 0; index < expected.size(); ++index) {
             expected[index] = index * index;
         }
-        EXPECT_EQ(inParallel(count, [](std::size_t index) { return index * index; }), expected);
+        EXPECT_EQ(joinedInOrder, expected);
     }
 }
 
-TEST(InParallel, RethrowsWhatATaskThrows) {
+TEST(ForEachIndex, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
+    std::vector<std::size_t> joinedInOrder;
     const auto task = [](std::size_t index) {
         if (index == 2) {
             throw std::runtime_error("two");
         }
         return index;
     };
-    EXPECT_THROW(inParallel(4, task), std::runtime_error);
+    EXPECT_THROW(
+        work::forEachIndex(4, 4, task, [&](std::size_t index) { joinedInOrder.push_back(index); }),
+        std::runtime_error);
+    EXPECT_EQ(joinedInOrder, (std::vector<std::size_t>{0, 1}));
 }
 
 }  // namespace
