@@ -16,6 +16,19 @@ std::string describeBadToken(std::string_view token, std::errc error) {
     return text::quote(token) + " is not a number";
 }
 
+// The numbers of `piece` are at most as many as its runs of digits, since each has digits of its
+// own, and as many where it holds nothing but numbers.
+std::size_t mostNumbersIn(std::string_view piece) {
+    std::size_t runs = 0;
+    bool inDigits = false;
+    for (const char c : piece) {
+        const bool digit = text::isDigit(c);
+        runs += digit && !inDigits ? 1 : 0;
+        inDigits = digit;
+    }
+    return runs;
+}
+
 }  // namespace
 
 bool tokenRefused(std::string_view tokenStart) {
@@ -26,12 +39,16 @@ bool tokenRefused(std::string_view tokenStart) {
     return !text::isDigit(tokenStart[hasSign ? 1 : 0]);
 }
 
-PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
-                       memory::Arena& secondArena) {
+PieceNumbers readPiece(std::string_view piece, memory::ArenaPool& pool) {
+    memory::Arena& firstArena = pool.newArena();
+    memory::Arena& secondArena = pool.newArena();
     PieceNumbers numbers(firstArena, secondArena);
     IntegerList* next = &numbers.first;
     const char* const last = piece.data() + piece.size();
     try {
+        const std::size_t most = mostNumbersIn(piece);
+        firstArena.reserve((most + 1) / 2 * integerListNodeBytes);
+        secondArena.reserve(most / 2 * integerListNodeBytes);
         for (const char* at = piece.data(); at != last;) {
             if (text::isSpace(*at)) {
                 numbers.lineEnds += *at == '\n' ? 1 : 0;
@@ -52,6 +69,8 @@ PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
             at = end;
         }
     } catch (const std::bad_alloc&) {
+        firstArena.reset();
+        secondArena.reset();
         throw io::OutOfMemoryOnLine(numbers.lineEnds + 1);
     }
     return numbers;
@@ -88,9 +107,7 @@ std::optional<Failure> ColumnBuilder::finish() const {
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
                                    memory::ArenaPool& pool, ColumnBuilder& columns) {
     const auto makeWorker = [&pool] {
-        return [&first = pool.newArena(), &second = pool.newArena()](std::string_view piece) {
-            return readPiece(piece, first, second);
-        };
+        return [&pool](std::string_view piece) { return readPiece(piece, pool); };
     };
     auto failure = io::readInPieces(source, plan, wholeNumbers, makeWorker, columns);
     return failure ? failure : columns.finish();

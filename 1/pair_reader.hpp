@@ -41,10 +41,10 @@ struct PieceNumbers {
 };
 
 // Reads the white-space-separated integers of `piece`. Each of the two lists takes its nodes from
-// an arena of its own, so that a column's nodes lie together in long runs, which are walked at
-// the speed of memory. Throws io::OutOfMemoryOnLine where the numbers cannot be held.
-PieceNumbers readPiece(std::string_view piece, memory::Arena& firstArena,
-                       memory::Arena& secondArena);
+// an arena of its own in `pool`, so that a column's nodes lie together in one run, which is
+// walked at the speed of memory, and the arena takes just what the piece's numbers need, however
+// many threads read. Throws io::OutOfMemoryOnLine where the numbers cannot be held.
+PieceNumbers readPiece(std::string_view piece, memory::ArenaPool& pool);
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each
 // pair into `listOne`, the second into `listTwo`. The lists' nodes move over from the pieces'
@@ -85,9 +85,8 @@ inline pieces::Plan plan() {
     return pieces::planForThisMachine(std::size_t{1} << 20U);
 }
 
-// Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, each of
-// which takes its lists' nodes from arenas of its own in `pool`. Returns the first failure in
-// file order.
+// Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, whose
+// lists take their nodes from arenas of `pool`. Returns the first failure in file order.
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
                                    memory::ArenaPool& pool, ColumnBuilder& columns);
 

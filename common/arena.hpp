@@ -27,7 +27,7 @@ class Arena {
 
     Arena() = default;
     // An arena of `pool`.
-    explicit Arena(const ArenaPool& pool) : pool_(&pool) {}
+    explicit Arena(ArenaPool& pool) : pool_(&pool) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     Arena(Arena&&) = delete;
@@ -37,12 +37,17 @@ class Arena {
     void* allocate(std::size_t bytes) {
         const std::size_t size = (bytes + grain - 1) / grain * grain;
         if (static_cast<std::size_t>(end_ - next_) < size) {
-            startHeapBlock(size);
+            startHeapBlock(std::max(nextHeapBlockSize_, size), true);
         }
         void* const at = next_;
         next_ += size;
         return at;
     }
+
+    // Sets aside `bytes` in one run, for allocations whose total is known beforehand, so that no
+    // more is taken than they need. An arena of a pool takes the run from memory that the pool
+    // shares out.
+    void reserve(std::size_t bytes);
 
     // Lists whose arenas have the same owner may pass nodes to one another: the arenas of a pool
     // all live as long as the pool, so none gives memory back while another's list holds it.
@@ -70,12 +75,11 @@ class Arena {
     };
     using HeapBlock = std::unique_ptr<std::byte, FreeHeapBlock>;
 
-    // A block is left uninitialised, so pages that no node reaches are never touched. A block of
-    // a huge page or more is made of whole huge pages, which the system is asked to use.
-    void startHeapBlock(std::size_t atLeast) {
-        std::size_t size = std::max(nextHeapBlockSize_, atLeast);
+    // A block is left uninitialised, so pages that no node reaches are never touched. A growing
+    // block of a huge page or more is made of whole huge pages, which the system is asked to use.
+    void startHeapBlock(std::size_t size, bool growing) {
         const std::size_t hugePage = platform::hugePageBytes();
-        const bool huge = hugePage != 0 && size >= hugePage;
+        const bool huge = growing && hugePage != 0 && size >= hugePage;
         if (huge) {
             size = (size + hugePage - 1) / hugePage * hugePage;
         }
@@ -96,7 +100,7 @@ class Arena {
     std::size_t nextHeapBlockSize_ = firstHeapBlockSize;
     std::byte* next_ = fixedBlock_.data();
     std::byte* end_ = fixedBlock_.data() + fixedBlock_.size();
-    const ArenaPool* pool_ = nullptr;
+    ArenaPool* pool_ = nullptr;
 };
 
 // Arenas for lists that are built apart, on several threads, and joined later: each thread takes
@@ -109,10 +113,35 @@ class ArenaPool {
         return arenas_.emplace_back(*this);
     }
 
+    // `bytes` of the memory that the pool shares out to its arenas in runs, one after another in
+    // large blocks. Threads may ask at once.
+    void* shareOut(std::size_t bytes) {
+        const std::lock_guard lock(mutex_);
+        return shared_.allocate(bytes);
+    }
+
   private:
     std::mutex mutex_;
     std::deque<Arena> arenas_;
+    Arena shared_;
 };
+
+inline void Arena::reserve(std::size_t bytes) {
+    const std::size_t size = (bytes + grain - 1) / grain * grain;
+    if (static_cast<std::size_t>(end_ - next_) >= size) {
+        return;
+    }
+    if (pool_ != nullptr) {
+        try {
+            next_ = static_cast<std::byte*>(pool_->shareOut(size));
+            end_ = next_ + size;
+            return;
+        } catch (const std::bad_alloc&) {
+            // The pool's next large block does not fit; a block of just this size may.
+        }
+    }
+    startHeapBlock(size, false);
+}
 
 // Lets a standard container take its nodes from an Arena.
 template <class T>

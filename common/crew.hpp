@@ -43,7 +43,8 @@ class Crew {
           allowed_(wanted_),
           makeWorker_(makeWorker),
           join_(join),
-          slots_(std::max<std::size_t>(1, capacity)) {}
+          slots_(std::max<std::size_t>(1, capacity)),
+          capacity_(slots_.size()) {}
 
     Crew(const Crew&) = delete;
     Crew& operator=(const Crew&) = delete;
@@ -64,7 +65,7 @@ class Crew {
     // rethrows); hand over no more then.
     bool hand(Task task) {
         std::unique_lock lock(mutex_);
-        forRoom_.wait(lock, [this] { return handed_ - joined_ < slots_.size() || stopped_; });
+        forRoom_.wait(lock, [this] { return handed_ - joined_ < capacity_ || stopped_; });
         if (stopped_) {
             return false;
         }
@@ -213,7 +214,10 @@ class Crew {
             forThreads_.notify_all();
         }
         if (tryAgain) {
+            // Fewer tasks at once, and fewer out, take less memory; spent tasks take none.
             allowed_ = std::max(1U, allowed_ / 2);
+            capacity_ = std::min(capacity_, std::size_t{2} * allowed_);
+            spent_.clear();
             waiting_.push_front(index);
             forThreads_.notify_all();
             return;
@@ -266,6 +270,7 @@ class Crew {
     std::condition_variable forThreads_;  // a task waits, or the work ends
     std::condition_variable forRoom_;     // a task was joined, or the work ends
     std::vector<Slot> slots_;             // the tasks handed over and not joined, by index
+    std::size_t capacity_;                // how many tasks may be out at once
     std::deque<std::size_t> waiting_;     // the tasks that no thread works on yet, in order
     std::vector<Task> spent_;             // joined tasks, for their memory to be used again
     std::size_t handed_ = 0;

@@ -223,9 +223,14 @@ int forEachPiece(Source& source, const Plan& plan, Items items, MakeWorker makeW
         refused = !join(std::forward<decltype(result)>(result));
         return !refused;
     };
+    // Enough pieces out for every thread to go on while one piece holds up the join: 32 MB of
+    // them, at least two for each thread, and no more than a few hundred small ones.
     const unsigned threads = std::max(1U, plan.threads);
-    work::Crew<Piece, decltype(workPiece), decltype(joinPiece)> crew(
-        threads, 8 * std::size_t{threads}, workPiece, joinPiece);
+    const std::size_t piecesOut =
+        std::clamp((std::size_t{32} << 20U) / std::max<std::size_t>(1, plan.pieceSize),
+                   std::size_t{2} * threads, std::size_t{256} + 2 * threads);
+    work::Crew<Piece, decltype(workPiece), decltype(joinPiece)> crew(threads, piecesOut, workPiece,
+                                                                     joinPiece);
     Cutter cutter(source, plan.pieceSize, items);
     int error = 0;
     Piece piece;

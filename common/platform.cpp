@@ -8,6 +8,10 @@
 #include <sched.h>
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <pthread.h>
+#endif
 
 namespace platform {
 
@@ -34,6 +38,20 @@ std::size_t hugePageBytes() {
 void adviseHugePages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef __linux__
     madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+}
+
+void useLeanThreads() {
+#ifdef __GLIBC__
+    // Otherwise each thread's first allocation reserves a heap of 64 MB of its own, and each
+    // stack takes as much as the stack limit, 8 MB by default; a worker needs a fraction of it.
+    mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_setstacksize(&attributes, std::size_t{512} << 10U);
+        pthread_setattr_default_np(&attributes);
+        pthread_attr_destroy(&attributes);
+    }
 #endif
 }
 

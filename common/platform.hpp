@@ -18,6 +18,11 @@ std::size_t hugePageBytes();
 // multiple of it. Only a hint: nothing changes where the system declines.
 void adviseHugePages(void* block, std::size_t bytes);
 
+// Makes the threads that the program starts take little address space beyond what they use:
+// small stacks, and the one heap that the first thread has, so that under a limit on address
+// space, all cores fit where one does. Call it before starting threads.
+void useLeanThreads();
+
 // Makes writing to a closed pipe, or beyond the limit on the size of a file, fail the write with
 // a reason, where the system would otherwise end the program with a signal.
 void ignoreWriteSignals();

@@ -61,6 +61,7 @@ int runProgram(std::string_view program, const std::function<Outcome()>& body) {
     // A closed pipe or a file-size limit fails the write, which is then told, instead of ending
     // the program by a signal.
     platform::ignoreWriteSignals();
+    platform::useLeanThreads();
     Outcome outcome;
     try {
         outcome = body();

@@ -53,8 +53,8 @@ def expected_run(data):
     return "total distance: %d\n" % total, "", 0
 
 
-def random_token(rng):
-    roll = rng.random()
+def random_token(rng, clean):
+    roll = 1 if clean else rng.random()
     if roll < 0.005:
         return rng.choice(["abc", "-", "+", "+-1", "--1", "2147483648", "-2147483649", "9" * 45, "\x00", "\xff"])
     if roll < 0.02:
@@ -64,18 +64,18 @@ def random_token(rng):
     return rng.choice(["", "", "", "+", "-", "0"]) + str(rng.randint(0, 12))
 
 
-def random_input(rng):
+def random_input(rng, clean):
     count = rng.choice([0, 1, 2, 3, 4, 6, 10, 20, 40])
-    if rng.random() < 0.85:
+    if clean or rng.random() < 0.85:
         count -= count % 2
     separators = [" ", " ", "   ", "\t", "\n", "\r\n", "\n\n", "\v", "\f"]
     text = rng.choice(["", "", " ", "\n"])
     for _ in range(count):
-        text += random_token(rng) + rng.choice(separators)
+        text += random_token(rng, clean) + rng.choice(separators)
     if text and rng.random() < 0.2:
         text = text.rstrip()
     return text.encode("latin-1")
 
 
 if __name__ == "__main__":
-    sys.exit(model_check.main(random_input, expected_run))
+    sys.exit(model_check.main(random_input, expected_run, b"1 x\n"))

@@ -93,6 +93,26 @@ TEST(Pairscore, RetriesInterruptedCalls) {
     testsupport::expectInterruptedCallsRetried(program, "3 4\n4 3\n2 3\n", "total distance: 10\n");
 }
 
+// Large enough for many pieces, read on every core.
+const std::string manyOnes = repeated("1 1\n", 1'000'000);
+const std::string manyTwos = repeated("2 2\n", 1'000'000);
+
+TEST(Pairscore, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
+    testsupport::expectOldOrNewAnswerWhenReplaced(program, manyOnes,
+                                                  "total distance: 1000000000000\n", manyTwos,
+                                                  "total distance: 2000000000000\n");
+}
+
+TEST(Pairscore, AnswersWithFewFilesAndLittleMemory) {
+    testsupport::expectAnswerWithinLimits(program, repeated("1 1\n", 500'000),
+                                          "total distance: 250000000000\n");
+}
+
+TEST(Pairscore, RefusesEndlessNulBytesAtOnce) {
+    testsupport::expectEndlessNulBytesRefused(
+        program, "\"" + repeated("\\000", 40) + "\"... is not a number");
+}
+
 TEST(Pairscore, ReportsRunningOutOfMemory) {
     // Two million pairs: their list nodes take far more than the limit allows.
     testsupport::expectOutOfMemoryReported(

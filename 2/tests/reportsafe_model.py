@@ -96,8 +96,8 @@ def random_level(rng, previous):
     return previous + rng.choice([-5, -4, -3, -2, -1, 0, 1, 1, 2, 2, 3, 3, 4]) * rng.choice([1, 1, 1, -1])
 
 
-def random_piece(rng, level):
-    roll = rng.random()
+def random_piece(rng, level, clean):
+    roll = 1 if clean else rng.random()
     if roll < 0.004:
         return rng.choice(["", "abc", "-", "+", "2147483648", "-2147483649", "1" * 25, "\x00", "\xff"])
     if roll < 0.02:
@@ -107,13 +107,13 @@ def random_piece(rng, level):
     return str(level)
 
 
-def random_input(rng):
+def random_input(rng, clean):
     lines = []
     for _ in range(rng.choice([0, 1, 2, 3, 5, 8, 20])):
         previous, pieces = None, []
         for _ in range(rng.choice([0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8])):
             level = max(INT32_MIN, min(INT32_MAX, random_level(rng, previous)))
-            pieces.append(random_piece(rng, level))
+            pieces.append(random_piece(rng, level, clean))
             previous = level
         line = " ".join(pieces)
         if rng.random() < 0.05:
@@ -127,4 +127,4 @@ def random_input(rng):
 
 
 if __name__ == "__main__":
-    sys.exit(model_check.main(random_input, expected_run))
+    sys.exit(model_check.main(random_input, expected_run, b"1 x\n"))

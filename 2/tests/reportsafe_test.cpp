@@ -102,6 +102,25 @@ TEST(Reportsafe, RetriesInterruptedCalls) {
     testsupport::expectInterruptedCallsRetried(program, "1 2 3\n4 5 9\n", answer(2, 1));
 }
 
+// Large enough for many pieces, read on every core.
+const std::string manySafe = repeated("1 2 3\n", 2'000'000);
+const std::string manyUnsafe = repeated("9 5 1\n", 2'000'000);
+
+TEST(Reportsafe, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
+    testsupport::expectOldOrNewAnswerWhenReplaced(program, manySafe, answer(2'000'000, 2'000'000),
+                                                  manyUnsafe, answer(2'000'000, 0));
+}
+
+TEST(Reportsafe, AnswersWithFewFilesAndLittleMemory) {
+    testsupport::expectAnswerWithinLimits(program, repeated("1 2 3\n", 500'000),
+                                          answer(500'000, 500'000));
+}
+
+TEST(Reportsafe, RefusesEndlessNulBytesAtOnce) {
+    testsupport::expectEndlessNulBytesRefused(
+        program, "level \"" + repeated("\\000", 40) + "\"... is not a number");
+}
+
 TEST(Reportsafe, ReportsRunningOutOfMemory) {
     // One line of four million levels: its lists take far more than the limit allows.
     testsupport::expectOutOfMemoryReported(

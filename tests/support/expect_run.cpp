@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace testsupport {
 namespace {
@@ -97,15 +99,112 @@ void expectFileTroubleReported(const Program& program) {
         std::filesystem::create_directory(directory.path() / "input.txt");
         expectRefusal(program, runIn(directory, program), prefix + "input.txt: Is a directory\n");
     }
-    {
-        SCOPED_TRACE("standard output is full");
+    const std::string cannotWrite = prefix + "cannot write the result to standard output: ";
+    const TempDir outputs;
+    struct WriteCase {
+        const char* why;
+        RunOptions options;
+        std::string reason;
+        std::size_t shown = std::string::npos;  // how much of the message standard error takes
+    };
+    std::vector<WriteCase> writeCases = {
+        {"standard output is full", {.stdoutPath = "/dev/full"}, "No space left on device"},
+        // The C runtime of Windows tells a closed pipe by the reason it gives for any bad stream.
+        {"standard output is a closed pipe",
+         {.closedStdout = true},
+         program.lineEnd == "\r\n" ? "Invalid argument" : "Broken pipe"},
+    };
+    if (program.launcher.empty()) {
+        // The limit holds standard error too, which takes the start of the message.
+        writeCases.push_back({"the answer is larger than a file may be",
+                              {.stdoutPath = outputs.path() / "answer", .fileSizeLimit = 12},
+                              "File too large",
+                              12});
+    }
+    for (const auto& [why, options, reason, shown] : writeCases) {
+        SCOPED_TRACE(why);
         const TempDir directory;
         directory.write("input.txt", "1 2\n");
-        const auto result = runIn(directory, program, {.stdoutPath = "/dev/full"});
-        EXPECT_EQ(result.err,
-                  onPlatformOf(program, prefix + "cannot write the result to standard output: No "
-                                                 "space left on device\n"));
+        const auto result = runIn(directory, program, options);
+        EXPECT_EQ(result.err, onPlatformOf(program, cannotWrite + reason + "\n").substr(0, shown));
         EXPECT_EQ(result.status, 1);
+    }
+}
+
+void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view oldInput,
+                                      const std::string& oldOut, std::string_view newInput,
+                                      const std::string& newOut) {
+    const TempDir directory;
+    const auto input = directory.path() / "input.txt";
+    const auto replacement = directory.path() / "replacement";
+    // From before the program opens input.txt to after it has read all of it.
+    for (const int delayMs : {0, 1, 2, 5, 10, 20, 50}) {
+        SCOPED_TRACE(testing::Message() << "renamed after " << delayMs << " ms");
+        directory.write("input.txt", oldInput);
+        directory.write("replacement", newInput);
+        const auto result =
+            runIn(directory, program, {.whileRunning = [&] {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                      std::filesystem::rename(replacement, input);
+                  }});
+        EXPECT_THAT(result.out,
+                    testing::AnyOf(onPlatformOf(program, oldOut), onPlatformOf(program, newOut)));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+void expectAnswerWithinLimits(const Program& program, std::string_view input,
+                              const std::string& out) {
+    {
+        SCOPED_TRACE("eight open files");
+        expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out);
+    }
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << "an address-space limit would hold " << program.launcher
+                     << " itself, not the program alone";
+    }
+    if (builtWithSanitizer) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than a limit allows";
+    }
+    const TempDir directory;
+    directory.write("input.txt", input);
+    const auto answers = [&](std::size_t limit, std::optional<unsigned> cpus) {
+        const auto result = runIn(directory, program, {.addressSpaceLimit = limit, .cpus = cpus});
+        return result.status == 0 && result.out == onPlatformOf(program, out);
+    };
+    // The least address space, to a megabyte, in which the program answers on one core.
+    constexpr std::size_t megabyte = std::size_t{1} << 20U;
+    std::size_t enough = std::size_t{256} << 20U;
+    std::size_t tooLittle = 0;
+    ASSERT_TRUE(answers(enough, 1U));
+    while (enough - tooLittle > megabyte) {
+        const std::size_t middle = (tooLittle + enough) / 2;
+        (answers(middle, 1U) ? enough : tooLittle) = middle;
+    }
+    SCOPED_TRACE(testing::Message() << "one core answers in " << enough / megabyte << " MB");
+    expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough + 4 * megabyte}),
+                 out);
+}
+
+void expectEndlessNulBytesRefused(const Program& program, const std::string& err) {
+    const std::string refusal = program.name + ": input.txt:1: " + err + "\n";
+    {
+        SCOPED_TRACE("input.txt is /dev/zero");
+        const TempDir directory;
+        std::filesystem::create_symlink("/dev/zero", directory.path() / "input.txt");
+        const auto start = std::chrono::steady_clock::now();
+        expectRefusal(program, runIn(directory, program), refusal);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    {
+        // Sparse: it takes no disk, but reading all of it would take seconds and more memory
+        // than a 32-bit program has.
+        SCOPED_TRACE("1100 MiB of NUL bytes");
+        const TempDir directory;
+        directory.write("input.txt", "");
+        std::filesystem::resize_file(directory.path() / "input.txt", std::uintmax_t{1100} << 20U);
+        expectRefusal(program, runIn(directory, program), refusal);
     }
 }
 

@@ -41,8 +41,25 @@ void expectArgumentsIgnored(const Program& program, std::string_view input, cons
 void expectRandomBytesRefused(const Program& program);
 
 // Expects `program` to refuse, with the system's reason, an input.txt that is missing or a
-// directory, and to fail with the reason when it cannot write its answer.
+// directory, and to fail with the reason when it cannot write its answer: to a full device, to a
+// closed pipe, or beyond the limit on the size of a file.
 void expectFileTroubleReported(const Program& program);
+
+// Expects `program` to give `oldOut` for `oldInput`, or `newOut` for `newInput`, and nothing else,
+// when a file holding `newInput` is renamed over input.txt while the program reads it.
+void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view oldInput,
+                                      const std::string& oldOut, std::string_view newInput,
+                                      const std::string& newOut);
+
+// Expects `program` to give `out` for `input` on all cores with no more than eight open files, and
+// with no more address space than it needs on one core and a little besides. Skips the second,
+// saying why, where an address-space limit cannot hold the program alone.
+void expectAnswerWithinLimits(const Program& program, std::string_view input,
+                              const std::string& out);
+
+// Expects `program` to refuse input.txt at once, with `err`, when it is /dev/zero or a file of
+// 1100 MiB of NUL bytes, without reading all of it.
+void expectEndlessNulBytesRefused(const Program& program, const std::string& err);
 
 // Expects `program` to refuse an input.txt that it may not read. Skips, saying why, where the
 // tests run as root and the program cannot be run as another user.

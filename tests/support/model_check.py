@@ -26,6 +26,22 @@ def quote(data):
     return '"' + text + ('"...' if len(data) > 40 else '"')
 
 
+# Inputs of at least this size are read in many pieces, on one core and on all.
+LARGE = 8 << 20
+
+
+def large_inputs(rng, random_input, bad_line):
+    """Two inputs of many pieces, made of inputs without faults: as they are, and followed by a line
+    that the program refuses."""
+    parts, size = [], 0
+    while size < LARGE:
+        part = random_input(rng, clean=True) + b"\n"
+        parts.append(part)
+        size += len(part)
+    data = b"".join(parts)
+    return [data, data + bad_line]
+
+
 def run(command, data):
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "input.txt"), "wb") as file:
@@ -34,10 +50,11 @@ def run(command, data):
     return done.stdout.decode("latin-1"), done.stderr.decode("latin-1"), done.returncode
 
 
-def main(random_input, expected_run):
+def main(random_input, expected_run, bad_line):
     """Compares the program that the command line names with the model, on inputs made by
-    `random_input(rng)`; `expected_run(data)` gives (stdout, stderr, status) for an input, written
-    with "\\n" for a line end."""
+    `random_input(rng, clean)`, which makes no faults where `clean` is set, and on large inputs,
+    which end in `bad_line` or not, run on one core and on all; `expected_run(data)` gives (stdout,
+    stderr, status) for an input, written with "\\n" for a line end."""
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("rounds", nargs="?", type=int, default=3000)
@@ -53,16 +70,24 @@ def main(random_input, expected_run):
         return out.replace("\n", line_end), err.replace("\n", line_end), status
 
     rng = random.Random(SEED)
-    inputs = [random_input(rng) for _ in range(arguments.rounds)]
+    inputs = [random_input(rng, clean=False) for _ in range(arguments.rounds)]
+    runs = [(data, command) for data in inputs]
+    for data in large_inputs(rng, random_input, bad_line):
+        runs += [(data, command), (data, ["taskset", "-c", "0"] + command)]
     # The runs are independent, so they share the cores; the inputs are drawn in order above.
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        actuals = list(pool.map(lambda data: run(command, data), inputs))
+        actuals = list(pool.map(lambda job: run(job[1], job[0]), runs))
     failed = 0
-    for round_number, (data, actual) in enumerate(zip(inputs, actuals)):
-        expected = expected_on_platform(data)
+    expected_for = {}
+    for round_number, ((data, how), actual) in enumerate(zip(runs, actuals)):
+        if data not in expected_for:
+            expected_for[data] = expected_on_platform(data)
+        expected = expected_for[data]
         if expected != actual:
             failed += 1
             if failed <= 5:
-                print("round %d: input %r\n  expected %r\n  actual   %r" % (round_number, data, expected, actual))
-    print("%d passed, %d failed" % (arguments.rounds - failed, failed))
+                shown = data if len(data) < 1000 else b"%d bytes" % len(data)
+                print("round %d (%s): input %r\n  expected %r\n  actual   %r"
+                      % (round_number, " ".join(how), shown, expected, actual))
+    print("%d passed, %d failed" % (len(runs) - failed, failed))
     return 1 if failed else 0

@@ -1,6 +1,7 @@
 #include "run_program.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,32 @@ std::string readFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+template <class Limit>
+bool limitTo(int resource, const std::optional<Limit>& most) {
+    if (!most) {
+        return true;
+    }
+    const rlimit limit{static_cast<rlim_t>(*most), static_cast<rlim_t>(*most)};
+    return setrlimit(resource, &limit) == 0;
+}
+
+bool useFirstCpus(unsigned count) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return false;
+    }
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &first);
+            --count;
+        }
+    }
+    return sched_setaffinity(0, sizeof first, &first) == 0;
+}
+
 // Sets up the child's standard streams, directory, user and limits, then starts the program.
 // Only async-signal-safe calls happen here; the argument vector is built before the fork.
 [[noreturn]] void execInChild(const std::filesystem::path& directory, std::vector<char*>& argv,
@@ -34,14 +61,22 @@ std::string readFile(const std::filesystem::path& file) {
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
         _exit(126);
     }
+    if (options.closedStdout) {
+        int ends[2] = {};
+        if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], 1) < 0) {
+            _exit(126);
+        }
+    }
     if (options.unprivileged && geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
         _exit(126);
     }
-    if (options.addressSpaceLimit) {
-        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) {
-            _exit(126);
-        }
+    if (!limitTo(RLIMIT_AS, options.addressSpaceLimit) ||
+        !limitTo(RLIMIT_NOFILE, options.openFileLimit) ||
+        !limitTo(RLIMIT_FSIZE, options.fileSizeLimit)) {
+        _exit(126);
+    }
+    if (options.cpus && !useFirstCpus(*options.cpus)) {
+        _exit(126);
     }
     if (chdir(directory.c_str()) != 0) {
         _exit(126);
@@ -99,6 +134,9 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     }
     if (child == 0) {
         execInChild(directory.path(), argv, outFile, errFile, options);
+    }
+    if (options.whileRunning) {
+        options.whileRunning();
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) {

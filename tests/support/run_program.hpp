@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,16 @@ struct RunOptions {
     bool unprivileged = false;
     // The most address space the program may take, in bytes.
     std::optional<std::size_t> addressSpaceLimit{};
+    // The most files the program may have open at once.
+    std::optional<unsigned> openFileLimit{};
+    // The largest file the program may write, in bytes.
+    std::optional<std::size_t> fileSizeLimit{};
+    // Run on the first this many CPUs that the tests may use.
+    std::optional<unsigned> cpus{};
+    // Standard output is a pipe whose reading end is closed.
+    bool closedStdout = false;
+    // Called while the program runs, right after it is started.
+    std::function<void()> whileRunning{};
 };
 
 // Runs `program` in `directory` with no standard input.
