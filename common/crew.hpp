@@ -60,10 +60,11 @@ class Crew {
         forThreads_.notify_all();
     }
 
-    // Hands over the next task, once fewer than `capacity` are waiting to be joined. Returns false
-    // when the results so far end the work: `join` refused one, or a task failed (then finish()
-    // rethrows); hand over no more then.
-    bool hand(Task task) {
+    // Hands over the next task, once fewer than `capacity` are waiting to be joined, and takes
+    // back into `spent` a task that has been joined, if there is one, for its memory to serve the
+    // next. Returns false when the results so far end the work: `join` refused one, or a task
+    // failed (then finish() rethrows); hand over no more then.
+    bool hand(Task task, std::optional<Task>& spent) {
         std::unique_lock lock(mutex_);
         forRoom_.wait(lock, [this] { return handed_ - joined_ < capacity_ || stopped_; });
         if (stopped_) {
@@ -79,23 +80,19 @@ class Crew {
             startThreadIfNeeded(lock);
             forThreads_.notify_one();
         }
+        if (!spent_.empty()) {
+            spent.emplace(std::move(spent_.back()));
+            spent_.pop_back();
+        }
         return !stopped_;
     }
 
-    // A task that has been joined, for its memory to serve the next one, if there is one. With
-    // `wait`, waits for one where tasks are still out.
-    std::optional<Task> spentTask(bool wait) {
+    // Waits until every task handed over has been joined, or the work has ended, and lets go of
+    // the spent tasks, so that their memory is free.
+    void drain() {
         std::unique_lock lock(mutex_);
-        if (wait) {
-            forRoom_.wait(lock,
-                          [this] { return !spent_.empty() || handed_ == joined_ || stopped_; });
-        }
-        if (spent_.empty()) {
-            return std::nullopt;
-        }
-        Task task = std::move(spent_.back());
-        spent_.pop_back();
-        return task;
+        forRoom_.wait(lock, [this] { return handed_ == joined_ || stopped_; });
+        spent_.clear();
     }
 
     // Whether tasks are handed over and not yet joined.
@@ -210,8 +207,9 @@ class Crew {
         }
         lock.lock();
         --busy_;
-        if (!waiting_.empty()) {
-            forThreads_.notify_all();
+        // A thread held back while fewer tasks are allowed at once may go on.
+        if (allowed_ < wanted_ && !waiting_.empty()) {
+            forThreads_.notify_one();
         }
         if (tryAgain) {
             // Fewer tasks at once, and fewer out, take less memory; spent tasks take none.
@@ -294,7 +292,8 @@ void forEachIndex(std::size_t count, unsigned threads, Work work, Join join) {
     };
     Crew<std::size_t, decltype(makeWorker), decltype(joinAll)> crew(
         threads, std::max<std::size_t>(1, count), makeWorker, joinAll);
-    for (std::size_t index = 0; index < count && crew.hand(index); ++index) {
+    std::optional<std::size_t> spent;
+    for (std::size_t index = 0; index < count && crew.hand(index, spent); ++index) {
     }
     crew.finish();
 }

@@ -247,19 +247,18 @@ int forEachPiece(Source& source, const Plan& plan, Items items, MakeWorker makeW
                 error = ENOMEM;
                 break;
             }
-            while (crew.busy()) {
-                crew.spentTask(true);
-            }
+            crew.drain();
             triedWithNothingOut = true;
             continue;
         }
         triedWithNothingOut = false;
         const int stopped = piece.error;
-        if (!crew.hand(std::move(piece)) || stopped != 0) {
+        std::optional<Piece> spent;
+        if (!crew.hand(std::move(piece), spent) || stopped != 0) {
             error = stopped;
             break;
         }
-        piece = reusable(crew.spentTask(false), plan.pieceSize);
+        piece = reusable(std::move(spent), plan.pieceSize);
     }
     crew.finish();
     return refused ? 0 : error;

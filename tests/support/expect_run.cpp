@@ -156,13 +156,13 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
 
 void expectAnswerWithinLimits(const Program& program, std::string_view input,
                               const std::string& out) {
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << "limits on open files and address space would hold " << program.launcher
+                     << " itself, not the program alone";
+    }
     {
         SCOPED_TRACE("eight open files");
         expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out);
-    }
-    if (!program.launcher.empty()) {
-        GTEST_SKIP() << "an address-space limit would hold " << program.launcher
-                     << " itself, not the program alone";
     }
     if (builtWithSanitizer) {
         GTEST_SKIP() << "the sanitizers reserve more address space than a limit allows";

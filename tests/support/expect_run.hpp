@@ -52,8 +52,8 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
                                       const std::string& newOut);
 
 // Expects `program` to give `out` for `input` on all cores with no more than eight open files, and
-// with no more address space than it needs on one core and a little besides. Skips the second,
-// saying why, where an address-space limit cannot hold the program alone.
+// with no more address space than it needs on one core and a little besides. Skips, saying why,
+// where such limits cannot hold the program alone.
 void expectAnswerWithinLimits(const Program& program, std::string_view input,
                               const std::string& out);
 
