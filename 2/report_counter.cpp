@@ -133,9 +133,12 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
                 judgeUnderEachDirection(levels, count);
             }
         } catch (const std::bad_alloc&) {
+            arena.reset();
             throw io::OutOfMemoryOnLine(lineNumber);
         }
     }
+    // A thread that waits for its next piece holds no long report's memory meanwhile.
+    arena.reset();
     return count;
 }
 
