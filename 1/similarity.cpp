@@ -82,8 +82,9 @@ Stretch whole(const IntegerList& list) {
 template <class Task>
 auto inParallel(std::size_t count, Task task) {
     std::vector<std::invoke_result_t<Task&, std::size_t>> results;
-    work::forEachIndex(count, static_cast<unsigned>(count), task,
-                       [&results](auto&& result) { results.push_back(std::move(result)); });
+    work::forEachIndex(count, static_cast<unsigned>(count), task, [&results](auto&& result) {
+        results.push_back(std::forward<decltype(result)>(result));
+    });
     return results;
 }
 

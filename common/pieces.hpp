@@ -228,7 +228,7 @@ int forEachPiece(Source& source, const Plan& plan, Items items, MakeWorker makeW
     const unsigned threads = std::max(1U, plan.threads);
     const std::size_t piecesOut =
         std::clamp((std::size_t{32} << 20U) / std::max<std::size_t>(1, plan.pieceSize),
-                   std::size_t{2} * threads, std::size_t{256} + 2 * threads);
+                   std::size_t{2} * threads, std::size_t{256} + 2 * std::size_t{threads});
     work::Crew<Piece, decltype(workPiece), decltype(joinPiece)> crew(threads, piecesOut, workPiece,
                                                                      joinPiece);
     Cutter cutter(source, plan.pieceSize, items);

@@ -104,6 +104,16 @@ std::vector<std::string> piecesOnOneThread(std::string_view input, std::size_t p
     return piecesOf(input, {std::string::npos, {.pieceSize = pieceSize, .threads = 1}}).pieces;
 }
 
+// The pieces of `input` before the first that holds `part`, as one thread cuts them.
+std::vector<std::string> piecesBefore(std::string_view input, std::size_t pieceSize,
+                                      std::string_view part) {
+    auto pieces = piecesOnOneThread(input, pieceSize);
+    pieces.erase(std::find_if(pieces.begin(), pieces.end(),
+                              [part](const std::string& piece) { return holds(piece, part); }),
+                 pieces.end());
+    return pieces;
+}
+
 TEST(ForEachPiece, CutsTheSamePiecesWhateverTheThreadsAndReads) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
@@ -146,12 +156,15 @@ TEST(ForEachPiece, RethrowsWhatTheWorkThrowsOnceThePiecesBeforeAreJoined) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way, {.throwsAt = "five"});
         EXPECT_TRUE(run.threw);
-        auto before = piecesOnOneThread(text, way.plan.pieceSize);
-        before.erase(std::find_if(before.begin(), before.end(),
-                                  [](const std::string& piece) { return holds(piece, "five"); }),
-                     before.end());
-        EXPECT_EQ(run.pieces, before);
+        EXPECT_EQ(run.pieces, piecesBefore(text, way.plan.pieceSize, "five"));
     }
+}
+
+// Whether the pieces are the start of `input` up to part of the run of x, and no further.
+bool endInTheRefusedItem(const std::vector<std::string>& pieces, std::string_view input) {
+    const std::string all = joined(pieces);
+    return !pieces.empty() && pieces.back().ends_with("xxxxxxxxxx") &&
+           all.size() < input.find("\nnever") && input.starts_with(all);
 }
 
 TEST(ForEachPiece, StopsReadingAnItemThatIsRefusedAlready) {
@@ -160,31 +173,39 @@ TEST(ForEachPiece, StopsReadingAnItemThatIsRefusedAlready) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(input, way);
         EXPECT_EQ(run.error, 0);
-        ASSERT_FALSE(run.pieces.empty());
-        const std::string& last = run.pieces.back();
-        EXPECT_TRUE(last.find('x') != std::string::npos && last.ends_with("xxxxxxxxxx"));
-        EXPECT_LT(joined(run.pieces).size(), 3 + 1000U);
-        EXPECT_TRUE(input.starts_with(joined(run.pieces)));
+        EXPECT_TRUE(endInTheRefusedItem(run.pieces, input));
     }
 }
 
-TEST(ForEachPiece, WorksOutAPieceAgainAloneWhereItRanOutOfMemoryBesideOthers) {
-    std::string many;
+// Lines, one of which needs the memory of the run to itself.
+std::string linesWithOneBig() {
+    std::string all;
     for (int line = 0; line < 400; ++line) {
-        many += line == 200 ? "big\n" : "line\n";
+        all += line == 200 ? "big\n" : "line\n";
     }
+    return all;
+}
+
+TEST(ForEachPiece, WorksOutAPieceAgainAloneWhereItRanOutOfMemoryBesideOthers) {
+    const std::string input = linesWithOneBig();
     for (const unsigned threads : {1U, 2U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         const testsupport::ReadingWay way{std::string::npos, {.pieceSize = 64, .threads = threads}};
-        const auto run = piecesOf(many, way, {.needsMemoryAlone = "big"});
+        const auto run = piecesOf(input, way, {.needsMemoryAlone = "big"});
         EXPECT_FALSE(run.ranOutOfMemory);
-        EXPECT_EQ(joined(run.pieces), many);
+        EXPECT_EQ(joined(run.pieces), input);
+    }
+}
 
-        const auto never =
-            piecesOf(many, way, {.needsMemoryAlone = "big", .alwaysOutOfMemory = true});
-        EXPECT_TRUE(never.ranOutOfMemory);
-        EXPECT_EQ(joined(never.pieces), many.substr(0, joined(never.pieces).size()));
-        EXPECT_FALSE(holds(joined(never.pieces), "big"));
+TEST(ForEachPiece, GivesOutOfMemoryWhereAPieceRunsOutAlone) {
+    const std::string input = linesWithOneBig();
+    for (const unsigned threads : {1U, 2U, 8U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const testsupport::ReadingWay way{std::string::npos, {.pieceSize = 64, .threads = threads}};
+        const auto run =
+            piecesOf(input, way, {.needsMemoryAlone = "big", .alwaysOutOfMemory = true});
+        EXPECT_TRUE(run.ranOutOfMemory);
+        EXPECT_EQ(run.pieces, piecesBefore(input, 64, "big"));
     }
 }
 
@@ -210,9 +231,13 @@ TEST(ForEachIndex, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
         }
         return index;
     };
-    EXPECT_THROW(
-        work::forEachIndex(4, 4, task, [&](std::size_t index) { joinedInOrder.push_back(index); }),
-        std::runtime_error);
+    bool threw = false;
+    try {
+        work::forEachIndex(4, 4, task, [&](std::size_t index) { joinedInOrder.push_back(index); });
+    } catch (const std::runtime_error&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
     EXPECT_EQ(joinedInOrder, (std::vector<std::size_t>{0, 1}));
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -62,8 +63,8 @@ bool useFirstCpus(unsigned count) {
         _exit(126);
     }
     if (options.closedStdout) {
-        int ends[2] = {};
-        if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], 1) < 0) {
+        std::array<int, 2> ends{};
+        if (pipe(ends.data()) != 0 || close(ends[0]) != 0 || dup2(ends[1], 1) < 0) {
             _exit(126);
         }
     }
