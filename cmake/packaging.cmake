@@ -26,11 +26,23 @@ else()
   add_custom_target(compressed_documents ALL DEPENDS ${compressed})
 
   install(TARGETS reportsafe pairscore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped program keeps the compiler's note in .comment and the ABI note, which nothing
+  # reads; Debian's packages go without them.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program IN ITEMS reportsafe pairscore)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
   install(FILES ${CMAKE_BINARY_DIR}/1/pairscore.1.gz ${CMAKE_BINARY_DIR}/2/reportsafe.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # Debian calls the licence of a package its copyright file.
   install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -62,5 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works out the libraries that the programs need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+configure_file(cmake/cpack-config.cmake.in cpack-config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack-config.cmake)
 
 include(CPack)
