@@ -1,15 +1,36 @@
 # Installing and packaging. `cmake --install` puts the programs, their manual pages, the README
 # and the licence under the prefix; CPack makes of that a Debian package and a .tar.gz on Linux,
-# and a .zip of the two .exe files, the README and the licence for Windows.
+# and for Windows a .zip of the two .exe files, their manual pages as plain text, a short README
+# on running them, and the licence.
 include(GNUInstallDirs)
 
 set(PACKAGE_MAINTAINER "Seed 7fae1eaa maintainers <maintainers@seed-7fae1eaa.invalid>"
     CACHE STRING "Who maintains the packages, as Debian writes it")
 
 if(WIN32)
+  # What a Windows user opens without tools: text with CR LF line ends, the manual pages
+  # formatted by groff on the build machine.
+  find_program(GROFF groff REQUIRED)
+  configure_file(cmake/windows-readme.txt.in windows-readme.txt @ONLY)
+  set(windows_text)
+  # Makes `output` in the zip's files from `input`, formatted by groff when `formatter` names it.
+  function(add_windows_text input output formatter)
+    add_custom_command(OUTPUT windows/${output}
+                       COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=windows/${output}
+                               -DGROFF=${formatter} -P ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
+                       DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(windows_text ${windows_text} ${CMAKE_BINARY_DIR}/windows/${output} PARENT_SCOPE)
+  endfunction()
+  add_windows_text(${CMAKE_BINARY_DIR}/1/pairscore.1 pairscore.txt ${GROFF})
+  add_windows_text(${CMAKE_BINARY_DIR}/2/reportsafe.1 reportsafe.txt ${GROFF})
+  add_windows_text(${CMAKE_BINARY_DIR}/windows-readme.txt README.txt "")
+  add_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt "")
+  add_custom_target(windows_text ALL DEPENDS ${windows_text})
+
   # Whoever unpacks the zip finds everything at its top.
   install(TARGETS reportsafe pairscore RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${windows_text} DESTINATION .)
 else()
   # Manual pages and the changelog go out compressed, without a name or time in them, as Debian
   # wants them.
@@ -26,11 +47,23 @@ else()
   add_custom_target(compressed_documents ALL DEPENDS ${compressed})
 
   install(TARGETS reportsafe pairscore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped program keeps the compiler's note in .comment and the ABI note, which nothing
+  # reads; Debian's packages go without them.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program IN ITEMS reportsafe pairscore)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
   install(FILES ${CMAKE_BINARY_DIR}/1/pairscore.1.gz ${CMAKE_BINARY_DIR}/2/reportsafe.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # Debian calls the licence of a package its copyright file.
   install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${PROJECT_NAME} COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -54,6 +87,15 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB TGZ)
+  # The .tar.gz is named by the architecture of its programs, as Debian names it.
+  find_program(DPKG dpkg)
+  if(DPKG)
+    execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    set(architecture ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${architecture})
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -62,5 +104,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works out the libraries that the programs need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+configure_file(cmake/cpack-config.cmake.in cpack-config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack-config.cmake)
 
 include(CPack)

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks a program's manual page: groff formats it without a warning, and its example is the
-shipped example, with the very answer that the program gives for it and that the README shows.
+shipped example, with the command line and the very answer that the program gives for it and
+that the README shows; and each tip after it, run by the shell, prints that answer too.
 
 Usage: check_manual_page.py PAGE EXAMPLE_DIRECTORY PROGRAM README
 """
+import gzip
 import os
 import re
 import subprocess
@@ -29,9 +31,13 @@ def main(page, example, program, readme):
     with open(page, encoding="utf-8") as file:
         examples = file.read().split(".SH EXAMPLES", 1)[-1]
     blocks = [unescaped(block) for block in re.findall(r"^\.EX\n(.*?)^\.EE$", examples, re.M | re.S)]
-    if len(blocks) != 2:
-        fail("%s: EXAMPLES should show an input.txt and the answer, in two .EX blocks" % page)
-    shown_input, shown_answer = blocks
+    if len(blocks) < 2:
+        fail("%s: EXAMPLES should show an input.txt, then the command line and the answer" % page)
+    shown_input, session = blocks[:2]
+    command, _, shown_answer = session.partition("\n")
+    name = os.path.basename(program)
+    if command != "$ " + name:
+        fail("%s: the answer should follow the command line \"$ %s\", not \"%s\"" % (page, name, command))
 
     with open(os.path.join(example, "input.txt"), encoding="utf-8") as file:
         shipped = file.read()
@@ -44,6 +50,24 @@ def main(page, example, program, readme):
         answer = subprocess.run([os.path.abspath(program)], cwd=directory, capture_output=True, text=True).stdout
     if shown_answer.rstrip("\n") != answer.rstrip("\n"):
         fail("%s shows the answer\n%s\nbut the program prints\n%s" % (page, shown_answer, answer))
+
+    # Each tip that follows is command lines that work: run by the shell in a directory that holds
+    # the example under the names they give it (gzip-compressed where the name ends in .gz), they
+    # print the example's answer.
+    for tip in blocks[2:]:
+        lines = tip.splitlines()
+        if not lines or not all(line.startswith("$ ") for line in lines):
+            fail("%s: a tip in EXAMPLES should be command lines:\n%s" % (page, tip))
+        with tempfile.TemporaryDirectory() as directory:
+            for word in set(re.findall(r"[\w.-]+\.txt(?:\.gz)?", tip)) - {"input.txt"}:
+                content = shipped.encode("utf-8")
+                with open(os.path.join(directory, word), "wb") as file:
+                    file.write(gzip.compress(content, mtime=0) if word.endswith(".gz") else content)
+            path = os.path.dirname(os.path.abspath(program)) + os.pathsep + os.environ["PATH"]
+            ran = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", "\n".join(line[2:] for line in lines)],
+                                 cwd=directory, capture_output=True, text=True, env=dict(os.environ, PATH=path))
+        if ran.returncode != 0 or ran.stdout != answer:
+            fail("%s: the tip\n%s\nprints\n%s%s\ninstead of the answer\n%s" % (page, tip, ran.stdout, ran.stderr, answer))
 
     with open(readme, encoding="utf-8") as file:
         told = file.read()

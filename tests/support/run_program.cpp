@@ -107,11 +107,24 @@ void TempDir::write(const std::string& name, std::string_view content) const {
 }
 
 RunResult runIn(const TempDir& directory, const Program& program, const RunOptions& options) {
-    if (options.unprivileged) {
-        std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
-    }
     // The captured output lives beside, not inside, the directory the program runs in.
     const TempDir capture;
+    // Another user may not reach the program where the build put it (a clone in a home directory
+    // of mode 700), so it runs from a copy in a directory that every user may enter.
+    std::optional<TempDir> reachable;
+    std::string path = program.path;
+    if (options.unprivileged) {
+        using std::filesystem::perms;
+        std::filesystem::permissions(directory.path(), perms::all);
+        const auto everyone = perms::owner_all | perms::group_read | perms::group_exec |
+                              perms::others_read | perms::others_exec;
+        reachable.emplace();
+        const auto copy = reachable->path() / std::filesystem::path(program.path).filename();
+        std::filesystem::copy_file(program.path, copy);
+        std::filesystem::permissions(copy, everyone);
+        std::filesystem::permissions(reachable->path(), everyone);
+        path = copy.string();
+    }
     const auto outFile = options.stdoutPath.value_or(capture.path() / "stdout");
     const auto errFile = capture.path() / "stderr";
 
@@ -119,7 +132,7 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     if (!program.launcher.empty()) {
         command.push_back(program.launcher);
     }
-    command.push_back(program.path);
+    command.push_back(path);
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     // execvp takes non-const strings but does not change them.
     std::vector<char*> argv;

@@ -50,7 +50,7 @@ struct RunOptions {
     // Where standard output goes instead of being captured; `out` of the result is then empty.
     std::optional<std::filesystem::path> stdoutPath{};
     // Run as the unprivileged user nobody (uid 65534), when the tests run as root; the directory
-    // is then opened to every user.
+    // is then opened to every user, and the program runs from a copy that every user can reach.
     bool unprivileged = false;
     // The most address space the program may take, in bytes.
     std::optional<std::size_t> addressSpaceLimit{};
