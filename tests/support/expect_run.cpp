@@ -160,12 +160,13 @@ void expectAnswerWithinLimits(const Program& program, std::string_view input,
         GTEST_SKIP() << "limits on open files and address space would hold " << program.launcher
                      << " itself, not the program alone";
     }
+    if (builtWithSanitizer) {
+        GTEST_SKIP()
+            << "the sanitizers need files and address space of their own beyond such limits";
+    }
     {
         SCOPED_TRACE("eight open files");
         expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out);
-    }
-    if (builtWithSanitizer) {
-        GTEST_SKIP() << "the sanitizers reserve more address space than a limit allows";
     }
     const TempDir directory;
     directory.write("input.txt", input);
