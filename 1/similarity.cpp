@@ -130,7 +130,7 @@ bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const C
 }
 
 std::size_t partitionCount(unsigned threads) {
-    return std::size_t{16} * std::max(threads, 1U);
+    return std::max(std::size_t{256}, std::size_t{16} * threads);
 }
 
 void DistinctSketch::join(const DistinctSketch& other) {

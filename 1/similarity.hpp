@@ -36,7 +36,10 @@ bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const C
 // partition is counted and scored on one thread, and no partition's counts are ever merged into
 // another's.
 
-// How many partitions the numbers are spread over when `threads` threads count them.
+// How many partitions the numbers are spread over when `threads` threads count them: at least
+// 256, so that even with millions of distinct numbers a partition's map stays small enough for
+// a core's cache, and only a few partitions' maps are held at once; and at least 16 for each
+// thread, so that the threads share out partitions of uneven sizes evenly.
 std::size_t partitionCount(unsigned threads);
 
 // A hash of a number that mixes all its bits. The count maps hash a number to itself and take it
@@ -87,11 +90,14 @@ class DistinctSketch {
 // distinct numbers each partition holds.
 class SpreadNumbers {
   public:
-    // Spreads `numbers` over `partitions` partitions (at least one). Two passes over the
-    // numbers: one counts each partition's numbers, the other puts them in place.
+    // Spreads `numbers` over `partitions` partitions (at least one), in memory from `arena`,
+    // which must outlive the spread. Two passes over the numbers: one counts each partition's
+    // numbers, the other puts them in place.
     template <class Numbers>
-    SpreadNumbers(const Numbers& numbers, std::size_t partitions)
-        : starts_(partitions + 1), sketches_(partitions) {
+    SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
+        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
+          starts_(partitions + 1),
+          sketches_(partitions) {
         for (const std::int32_t num : numbers) {
             const auto hash = spreadHash(num);
             const auto partition = partitionOfHash(hash, partitions);
@@ -120,7 +126,9 @@ class SpreadNumbers {
     }
 
   private:
-    std::vector<std::int32_t> numbers_;
+    // The bulk of the memory, which comes from an arena like the lists' nodes: in blocks of
+    // huge pages, which take the system far fewer page faults to hand over.
+    std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
     std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
     std::vector<DistinctSketch> sketches_;
 };

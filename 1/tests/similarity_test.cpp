@@ -20,9 +20,9 @@ constexpr std::int32_t int32Min = -int32Max - 1;
 constexpr std::int64_t int64Max = 9223372036854775807;
 
 // `numbers` cut into `pieces` pieces of about the same length, in order, each spread over
-// `partitions` partitions. Pieces beyond the numbers are empty.
+// `partitions` partitions in memory from `arena`. Pieces beyond the numbers are empty.
 std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t partitions,
-                                          std::size_t pieces) {
+                                          std::size_t pieces, memory::Arena& arena) {
     std::vector<SpreadNumbers> spread;
     const std::size_t length = (numbers.size() + pieces - 1) / pieces;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
@@ -30,7 +30,7 @@ std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t pa
         const auto last = std::min(numbers.size(), first + length);
         spread.emplace_back(Numbers(numbers.begin() + static_cast<std::ptrdiff_t>(first),
                                     numbers.begin() + static_cast<std::ptrdiff_t>(last)),
-                            partitions);
+                            partitions, arena);
     }
     return spread;
 }
@@ -122,7 +122,7 @@ TEST(SpreadNumbers, PutsEveryNumberIntoItsPartitionInOrder) {
                            memory::ArenaAllocator<std::int32_t>(arena));
     for (const std::size_t partitions : {1U, 4U, 240U}) {
         SCOPED_TRACE(partitions);
-        const SpreadNumbers spread(list, partitions);
+        const SpreadNumbers spread(list, partitions, arena);
         ASSERT_EQ(spread.partitions(), partitions);
         for (std::size_t partition = 0; partition < partitions; ++partition) {
             const auto got = spread.numbersIn(partition);
@@ -150,11 +150,12 @@ TEST(ExpectedDistinct, IsNearTheDistinctNumbersAndAtMostTheNumbers) {
     for (const auto& [distinct, times] : table) {
         SCOPED_TRACE(distinct);
         const Numbers numbers = repeatedEach(distinctNumbers(distinct), times);
-        const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1), 0);
+        memory::Arena arena;
+        const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena), 0);
         EXPECT_GE(static_cast<double>(expected), 0.9 * static_cast<double>(distinct));
         EXPECT_LE(static_cast<double>(expected), 1.6 * static_cast<double>(distinct));
         EXPECT_LE(expected, numbers.size());
-        EXPECT_EQ(expectedDistinct(spreadInPieces(numbers, 1, 7), 0), expected)
+        EXPECT_EQ(expectedDistinct(spreadInPieces(numbers, 1, 7, arena), 0), expected)
             << "the sketches of the pieces join into that of the whole";
     }
 }
@@ -208,9 +209,10 @@ TEST(CountPartition, CountsEachNumberInItsPartitionAndNothingElse) {
         SCOPED_TRACE(why);
         // More pieces than numbers leave some empty; a number's count adds up over pieces.
         for (const std::size_t pieces : {1U, 3U, 50U}) {
-            EXPECT_EQ(
-                countsOfEveryPartition(spreadInPieces(listTwo, partitions, pieces), partitions),
-                countsOf(listTwo))
+            memory::Arena arena;
+            EXPECT_EQ(countsOfEveryPartition(spreadInPieces(listTwo, partitions, pieces, arena),
+                                             partitions),
+                      countsOf(listTwo))
                 << pieces << " pieces";
         }
     }
@@ -261,8 +263,9 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
     for (const auto& [why, listOne, listTwo, total] : table) {
         SCOPED_TRACE(why);
         for (const auto& [threads, partitions, pieces] : ways) {
-            EXPECT_EQ(totalOf(spreadInPieces(listOne, partitions, pieces),
-                              spreadInPieces(listTwo, partitions, pieces), threads),
+            memory::Arena arena;
+            EXPECT_EQ(totalOf(spreadInPieces(listOne, partitions, pieces, arena),
+                              spreadInPieces(listTwo, partitions, pieces, arena), threads),
                       total)
                 << threads << " threads, " << partitions << " partitions, " << pieces << " pieces";
         }
