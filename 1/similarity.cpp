@@ -164,8 +164,9 @@ std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t 
     }
     // A map reserved for too few numbers grows, and leaves its old buckets in the arena; a
     // quarter more than the estimate is more than it comes to at twice its typical error.
-    const double margin = 1.25 * sketch.estimate();
-    return std::min(numbers, static_cast<std::size_t>(margin));
+    // Capped while a double, so that the conversion cannot overflow a 32-bit size_t.
+    return static_cast<std::size_t>(
+        std::min(static_cast<double>(numbers), 1.25 * sketch.estimate()));
 }
 
 PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
