@@ -1,5 +1,6 @@
 #include "similarity.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "crew.hpp"
@@ -72,8 +73,29 @@ ExactSum scoreStretch(const Stretch& listOneItems, const CountMap& listTwoMap) {
     return sum;
 }
 
-Stretch whole(const IntegerList& list) {
-    return {list.begin(), list.end()};
+ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t partition,
+                        const PartitionMap& listTwoMap) {
+    ExactSum sum;
+    if (listTwoMap.empty()) {
+        return sum;
+    }
+    for (const auto& piece : listOne) {
+        for (const std::int32_t listOneItem : piece.numbersIn(partition)) {
+            if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
+                sum.addProduct(entry->second, listOneItem);
+            }
+        }
+    }
+    return sum;
+}
+
+// The partitions that the spread columns share; none where neither column has a piece.
+std::size_t partitionsOf(std::span<const SpreadNumbers> listOne,
+                         std::span<const SpreadNumbers> listTwo) {
+    if (!listTwo.empty()) {
+        return listTwo.front().partitions();
+    }
+    return listOne.empty() ? 0 : listOne.front().partitions();
 }
 
 }  // namespace
@@ -101,11 +123,6 @@ CountMap countNumbers(std::span<const Stretch> stretches) {
     return all;
 }
 
-CountMap countNumbers(const IntegerList& numbers) {
-    const Stretch stretch = whole(numbers);
-    return countNumbers({&stretch, 1});
-}
-
 bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const CountMap& listTwoMap,
                std::int64_t& simscore) {
     const auto sums = inParallel(stretches.size(), [&](std::size_t index) {
@@ -121,9 +138,70 @@ bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const C
     return value.has_value();
 }
 
-bool scoreList(IntegerList& listOne, const CountMap& listTwoMap, std::int64_t& simscore) {
-    const Stretch stretch = whole(listOne);
-    return scoreList(listOne, {&stretch, 1}, listTwoMap, simscore);
+std::size_t partitionCount(unsigned threads) {
+    return std::max(std::size_t{256}, std::size_t{16} * threads);
+}
+
+void DistinctSketch::join(const DistinctSketch& other) {
+    std::transform(ranks_.begin(), ranks_.end(), other.ranks_.begin(), ranks_.begin(),
+                   [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
+}
+
+double DistinctSketch::estimate() const {
+    double inverseSum = 0;
+    std::size_t empty = 0;
+    for (const std::uint8_t rank : ranks_) {
+        inverseSum += std::ldexp(1.0, -rank);
+        empty += rank == 0 ? 1 : 0;
+    }
+    constexpr double m = registers;
+    // The bias correction for 64 registers.
+    const double raw = 0.709 * m * m / inverseSum;
+    // Few numbers leave registers empty, and then counting those is the better estimate.
+    if (raw <= 2.5 * m && empty > 0) {
+        return m * std::log(m / static_cast<double>(empty));
+    }
+    return raw;
+}
+
+std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition) {
+    DistinctSketch sketch;
+    std::size_t numbers = 0;
+    for (const auto& piece : column) {
+        sketch.join(piece.sketchOf(partition));
+        numbers += piece.numbersIn(partition).size();
+    }
+    // A map reserved for too few numbers grows, and leaves its old buckets in the arena; a
+    // quarter more than the estimate is more than it comes to at twice its typical error.
+    // Capped while a double, so that the conversion cannot overflow a 32-bit size_t.
+    return static_cast<std::size_t>(
+        std::min(static_cast<double>(numbers), 1.25 * sketch.estimate()));
+}
+
+PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
+                            memory::Arena& arena) {
+    PartitionMap listTwoMap(PartitionMap::allocator_type{arena});
+    listTwoMap.reserve(expectedDistinct(listTwo, partition));
+    for (const auto& piece : listTwo) {
+        for (const std::int32_t num : piece.numbersIn(partition)) {
+            ++listTwoMap[num];
+        }
+    }
+    return listTwoMap;
+}
+
+std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
+                                    std::span<const SpreadNumbers> listTwo, unsigned threads) {
+    ExactSum total;
+    work::forEachIndex(
+        partitionsOf(listOne, listTwo), threads,
+        [listOne, listTwo](std::size_t partition) {
+            memory::Arena arena;
+            const auto listTwoMap = countPartition(listTwo, partition, arena);
+            return scorePartition(listOne, partition, listTwoMap);
+        },
+        [&total](const ExactSum& sum) { total += sum; });
+    return total.value();
 }
 
 }  // namespace pairscore

@@ -1,9 +1,19 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "arena.hpp"
 #include "columns.hpp"
 #include "integer_list.hpp"
 
@@ -14,7 +24,6 @@ using CountMap = std::unordered_map<std::int32_t, std::int64_t>;
 
 // Counts the numbers of the stretches of a column, each stretch on a thread of its own.
 CountMap countNumbers(std::span<const Stretch> stretches);
-CountMap countNumbers(const IntegerList& numbers);
 
 // Sets `simscore` to the sum, over `listOne`, of each number times its count in `listTwoMap`,
 // and returns false when that sum leaves the signed 64-bit range. The sum is exact whatever the
@@ -22,6 +31,128 @@ CountMap countNumbers(const IntegerList& numbers);
 // own; then the numbers are taken off `listOne`, which is empty afterwards.
 bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const CountMap& listTwoMap,
                std::int64_t& simscore);
-bool scoreList(IntegerList& listOne, const CountMap& listTwoMap, std::int64_t& simscore);
+
+// The columns are counted and scored in partitions: every number falls into one partition, each
+// partition is counted and scored on one thread, and no partition's counts are ever merged into
+// another's.
+
+// How many partitions the numbers are spread over when `threads` threads count them: at least
+// 256, so that even with millions of distinct numbers a partition's map stays small enough for
+// a core's cache, and only a few partitions' maps are held at once; and at least 16 for each
+// thread, so that the threads share out partitions of uneven sizes evenly.
+std::size_t partitionCount(unsigned threads);
+
+// A hash of a number that mixes all its bits. The count maps hash a number to itself and take it
+// modulo a prime, so the partitions need a hash of their own: a number's partition must say
+// nothing about its bucket in the partition's map.
+inline std::uint32_t spreadHash(std::int32_t number) {
+    auto hash = static_cast<std::uint32_t>(number);
+    hash ^= hash >> 16U;
+    hash *= 0x85ebca6bU;
+    hash ^= hash >> 13U;
+    hash *= 0xc2b2ae35U;
+    hash ^= hash >> 16U;
+    return hash;
+}
+
+// The partition, of `partitions`, that a number of the given spreadHash falls into. It is taken
+// from the hash's high bits, and DistinctSketch takes its bits from the low ones.
+inline std::size_t partitionOfHash(std::uint32_t hash, std::size_t partitions) {
+    return static_cast<std::size_t>((std::uint64_t{hash} * partitions) >> 32U);
+}
+
+inline std::size_t partitionOf(std::int32_t number, std::size_t partitions) {
+    return partitionOfHash(spreadHash(number), partitions);
+}
+
+// How many distinct numbers were seen, about (a HyperLogLog estimate, within about 13 %), from
+// 64 bytes however many were seen. Sketches of parts of a column join into that of the whole.
+class DistinctSketch {
+  public:
+    void add(std::uint32_t hash) {
+        auto& rank = *std::next(ranks_.begin(), hash % registers);
+        // The low bits pick the register; of the rest, only those below the partition's bits.
+        const auto rest = (hash / registers) | (std::uint32_t{1} << rankBits);
+        rank = std::max(rank, static_cast<std::uint8_t>(std::countr_zero(rest) + 1));
+    }
+
+    void join(const DistinctSketch& other);
+    [[nodiscard]] double estimate() const;
+
+  private:
+    static constexpr std::uint32_t registers = 64;
+    static constexpr unsigned rankBits = 18;
+
+    std::array<std::uint8_t, registers> ranks_{};
+};
+
+// One column's numbers of one piece of the file, grouped by partition, with a sketch of how many
+// distinct numbers each partition holds.
+class SpreadNumbers {
+  public:
+    // Spreads `numbers` over `partitions` partitions (at least one), in memory from `arena`,
+    // which must outlive the spread. Two passes over the numbers: one counts each partition's
+    // numbers, the other puts them in place.
+    template <class Numbers>
+    SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
+        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
+          starts_(partitions + 1),
+          sketches_(partitions) {
+        for (const std::int32_t num : numbers) {
+            const auto hash = spreadHash(num);
+            const auto partition = partitionOfHash(hash, partitions);
+            ++starts_[partition + 1];
+            sketches_[partition].add(hash);
+        }
+        for (std::size_t partition = 0; partition < partitions; ++partition) {
+            starts_[partition + 1] += starts_[partition];
+        }
+        numbers_.resize(starts_.back());
+        std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+        for (const std::int32_t num : numbers) {
+            numbers_[next[partitionOf(num, partitions)]++] = num;
+        }
+    }
+
+    [[nodiscard]] std::size_t partitions() const { return sketches_.size(); }
+
+    [[nodiscard]] std::span<const std::int32_t> numbersIn(std::size_t partition) const {
+        return std::span(numbers_).subspan(starts_[partition],
+                                           starts_[partition + 1] - starts_[partition]);
+    }
+
+    [[nodiscard]] const DistinctSketch& sketchOf(std::size_t partition) const {
+        return sketches_[partition];
+    }
+
+  private:
+    // The bulk of the memory, which comes from an arena like the lists' nodes: in blocks of
+    // huge pages, which take the system far fewer page faults to hand over.
+    std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
+    std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
+    std::vector<DistinctSketch> sketches_;
+};
+
+// The counts of one partition. Its nodes and buckets come from an arena, so that it goes away
+// whole instead of node by node.
+using PartitionMap =
+    std::unordered_map<std::int32_t, std::int64_t, std::hash<std::int32_t>, std::equal_to<>,
+                       memory::ArenaAllocator<std::pair<const std::int32_t, std::int64_t>>>;
+
+// About how many distinct numbers `partition` of a spread column holds, rounded up a little; at
+// most the numbers it holds.
+std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition);
+
+// Counts the numbers of `partition` of the spread column `listTwo`, in a map whose memory comes
+// from `arena`.
+PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
+                            memory::Arena& arena);
+
+// The sum, over the numbers of `listOne`, of each number times how often it occurs in `listTwo`,
+// if it lies in the signed 64-bit range. The columns are spread over the same partitions, which
+// are counted and scored on up to `threads` threads. The sum is exact, whatever the number of
+// threads, partitions or pieces.
+std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
+                                    std::span<const SpreadNumbers> listTwo, unsigned threads);
 
 }  // namespace pairscore

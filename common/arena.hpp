@@ -156,7 +156,9 @@ class ArenaAllocator {
 
     T* allocate(std::size_t count) {
         static_assert(alignof(T) <= Arena::grain);
-        return static_cast<T*>(arena_->allocate(count * sizeof(T)));
+        // A container's bucket array is an array of pointers, and is sized as one.
+        constexpr std::size_t size = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+        return static_cast<T*>(arena_->allocate(count * size));
     }
     void deallocate(T* /*node*/, std::size_t /*count*/) noexcept {}
 

@@ -2,25 +2,220 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pairscore {
 namespace {
 
 using Numbers = std::vector<std::int32_t>;
+using Counts = std::map<std::int32_t, std::int64_t>;
 
 constexpr std::int32_t int32Max = 2147483647;
 constexpr std::int32_t int32Min = -int32Max - 1;
 constexpr std::int64_t int64Max = 9223372036854775807;
 
-TEST(CountNumbers, CountsEachNumberAndNothingElse) {
+// `numbers` cut into `pieces` pieces of about the same length, in order, each spread over
+// `partitions` partitions in memory from `arena`. Pieces beyond the numbers are empty.
+std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t partitions,
+                                          std::size_t pieces, memory::Arena& arena) {
+    std::vector<SpreadNumbers> spread;
+    const std::size_t length = (numbers.size() + pieces - 1) / pieces;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const auto first = std::min(numbers.size(), piece * length);
+        const auto last = std::min(numbers.size(), first + length);
+        spread.emplace_back(Numbers(numbers.begin() + static_cast<std::ptrdiff_t>(first),
+                                    numbers.begin() + static_cast<std::ptrdiff_t>(last)),
+                            partitions, arena);
+    }
+    return spread;
+}
+
+// The first `count` numbers from `from` upwards that fall into `partition` of `partitions`.
+Numbers numbersInPartition(std::size_t partition, std::size_t partitions, std::size_t count,
+                           std::int32_t from = -1000) {
+    Numbers found;
+    for (std::int32_t num = from; found.size() < count; ++num) {
+        if (partitionOf(num, partitions) == partition) {
+            found.push_back(num);
+        }
+    }
+    return found;
+}
+
+Numbers repeatedEach(const Numbers& numbers, std::size_t times) {
+    Numbers repeated;
+    for (std::size_t time = 0; time < times; ++time) {
+        repeated.insert(repeated.end(), numbers.begin(), numbers.end());
+    }
+    return repeated;
+}
+
+Numbers concatenated(std::initializer_list<Numbers> parts) {
+    Numbers all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+Counts countsOf(const Numbers& numbers) {
+    Counts counts;
+    for (const std::int32_t num : numbers) {
+        ++counts[num];
+    }
+    return counts;
+}
+
+TEST(PartitionOf, SpreadsEvenStructuredNumbersEvenly) {
+    struct Case {
+        const char* why;
+        std::int32_t first;
+        std::int32_t step;
+    };
+    // Numbers that share their low or their high bits must not share a partition.
+    const std::vector<Case> table = {
+        {"consecutive", -8000, 1},
+        {"multiples of 2^16", int32Min, 1 << 16},
+        {"multiples of 1000", 0, 1000},
+        {"consecutive from the largest down", int32Max, -1},
+    };
+    constexpr std::size_t partitions = 16;
+    constexpr std::int32_t count = 16000;
+    for (const auto& [why, first, step] : table) {
+        SCOPED_TRACE(why);
+        std::vector<int> sizes(partitions);
+        for (std::int32_t i = 0; i < count; ++i) {
+            ++sizes[partitionOf(static_cast<std::int32_t>(first + std::int64_t{step} * i),
+                                partitions)];
+        }
+        const auto [smallest, largest] = std::minmax_element(sizes.begin(), sizes.end());
+        EXPECT_GT(*smallest, 800);
+        EXPECT_LT(*largest, 1200);
+    }
+}
+
+TEST(PartitionOf, LiesAmongThePartitions) {
+    for (const std::size_t partitions : {1U, 2U, 15U, 240U}) {
+        for (const std::int32_t num : {int32Min, -1, 0, 1, int32Max}) {
+            EXPECT_LT(partitionOf(num, partitions), partitions) << num << " of " << partitions;
+        }
+    }
+}
+
+// The numbers of `numbers` that fall into `partition` of `partitions`, in order.
+Numbers inPartition(const Numbers& numbers, std::size_t partition, std::size_t partitions) {
+    Numbers found;
+    std::copy_if(numbers.begin(), numbers.end(), std::back_inserter(found),
+                 [&](std::int32_t num) { return partitionOf(num, partitions) == partition; });
+    return found;
+}
+
+TEST(SpreadNumbers, PutsEveryNumberIntoItsPartitionInOrder) {
+    const Numbers numbers = {7, int32Min, -3, 7, 0, int32Max, 12, -3, 7, 1 << 20, -(1 << 20)};
     memory::Arena arena;
-    const Numbers numbers = {4, 3, 3, -1, int32Min, 3, int32Min, 0};
-    const IntegerList listTwo(numbers.begin(), numbers.end(),
-                              memory::ArenaAllocator<std::int32_t>(arena));
-    EXPECT_EQ(countNumbers(listTwo), (CountMap{{4, 1}, {3, 3}, {-1, 1}, {int32Min, 2}, {0, 1}}));
-    EXPECT_EQ(countNumbers(emptyListIn(arena)), CountMap{});
+    const IntegerList list(numbers.begin(), numbers.end(),
+                           memory::ArenaAllocator<std::int32_t>(arena));
+    for (const std::size_t partitions : {1U, 4U, 240U}) {
+        SCOPED_TRACE(partitions);
+        const SpreadNumbers spread(list, partitions, arena);
+        ASSERT_EQ(spread.partitions(), partitions);
+        for (std::size_t partition = 0; partition < partitions; ++partition) {
+            const auto got = spread.numbersIn(partition);
+            EXPECT_EQ(Numbers(got.begin(), got.end()), inPartition(numbers, partition, partitions))
+                << "partition " << partition;
+        }
+    }
+}
+
+// `count` distinct numbers scattered over the 32-bit range.
+Numbers distinctNumbers(std::size_t count) {
+    Numbers numbers;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        numbers.push_back(static_cast<std::int32_t>(i * 2654435761U));
+    }
+    return numbers;
+}
+
+TEST(ExpectedDistinct, IsNearTheDistinctNumbersAndAtMostTheNumbers) {
+    struct Case {
+        std::size_t distinct;
+        std::size_t times;
+    };
+    const std::vector<Case> table = {{0, 1}, {1, 1}, {1, 50}, {60, 3}, {5000, 2}, {300000, 1}};
+    for (const auto& [distinct, times] : table) {
+        SCOPED_TRACE(distinct);
+        const Numbers numbers = repeatedEach(distinctNumbers(distinct), times);
+        memory::Arena arena;
+        const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena), 0);
+        EXPECT_GE(static_cast<double>(expected), 0.9 * static_cast<double>(distinct));
+        EXPECT_LE(static_cast<double>(expected), 1.6 * static_cast<double>(distinct));
+        EXPECT_LE(expected, numbers.size());
+        EXPECT_EQ(expectedDistinct(spreadInPieces(numbers, 1, 7, arena), 0), expected)
+            << "the sketches of the pieces join into that of the whole";
+    }
+}
+
+struct CountCase {
+    const char* why;
+    Numbers listTwo;
+    std::size_t partitions;
+};
+
+std::vector<CountCase> countCases() {
+    constexpr std::size_t partitions = 16;
+    const Numbers colliding = numbersInPartition(partitionOf(0, partitions), partitions, 6);
+    Numbers missingOne;
+    for (std::int32_t num = -100; num < 100; ++num) {
+        if (partitionOf(num, partitions) != 5) {
+            missingOne.push_back(num);
+        }
+    }
+    const Numbers extremes = {int32Min, int32Max, -1, 0, 1, int32Min + 1, int32Max - 1};
+    return {
+        {"numbers that share a partition", repeatedEach(colliding, 3), partitions},
+        {"every number in one partition",
+         concatenated(
+             {numbersInPartition(3, partitions, 40), numbersInPartition(3, partitions, 5)}),
+         partitions},
+        {"a partition with no numbers", missingOne, partitions},
+        {"negative numbers and the extremes", concatenated({extremes, extremes, {int32Min}}),
+         partitions},
+        {"the extremes in a single partition", concatenated({extremes, {int32Max}}), 1},
+        {"no numbers", {}, partitions},
+    };
+}
+
+// The counts of all partitions of `listTwo` together, each number checked to be counted in its
+// own partition alone.
+Counts countsOfEveryPartition(std::span<const SpreadNumbers> listTwo, std::size_t partitions) {
+    Counts all;
+    for (std::size_t partition = 0; partition < partitions; ++partition) {
+        memory::Arena arena;
+        for (const auto& [num, count] : countPartition(listTwo, partition, arena)) {
+            EXPECT_EQ(partitionOf(num, partitions), partition) << num;
+            EXPECT_TRUE(all.emplace(num, count).second) << num << " counted twice";
+        }
+    }
+    return all;
+}
+
+TEST(CountPartition, CountsEachNumberInItsPartitionAndNothingElse) {
+    for (const auto& [why, listTwo, partitions] : countCases()) {
+        SCOPED_TRACE(why);
+        // More pieces than numbers leave some empty; a number's count adds up over pieces.
+        for (const std::size_t pieces : {1U, 3U, 50U}) {
+            memory::Arena arena;
+            EXPECT_EQ(countsOfEveryPartition(spreadInPieces(listTwo, partitions, pieces, arena),
+                                             partitions),
+                      countsOf(listTwo))
+                << pieces << " pieces";
+        }
+    }
 }
 
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
@@ -32,40 +227,48 @@ Numbers rising() {
     return numbers;
 }
 
-TEST(ScoreList, IsExactUpToTheEndsOfTheSigned64BitRange) {
+TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPieces) {
     struct Case {
         const char* why;
         Numbers listOne;
-        CountMap listTwoMap;
+        Numbers listTwo;
         std::optional<std::int64_t> total;
     };
+    // 2^16 of a number against 2^16 of it count it 2^32 times.
+    const Numbers lowest(65536, int32Min);
+    const Numbers highest(65536, int32Max);
+    // 2^32 times the largest number, and 65,537 times 65,535, add up to the largest total.
+    const Numbers highestOne = concatenated({highest, {65535}});
+    const Numbers highestTwo = concatenated({highest, Numbers(65537, 65535)});
     const std::vector<Case> table = {
-        {"counts times numbers", {3, 4, 2, 3}, {{3, 2}, {4, 1}}, 16},
-        {"the lowest total", {int32Min}, {{int32Min, std::int64_t{1} << 32}}, -int64Max - 1},
-        {"one below the lowest",
-         {int32Min},
-         {{int32Min, (std::int64_t{1} << 32) + 1}},
+        {"counts times numbers", {3, 4, 2, 3}, {4, 3, 5, 3, 9, 3}, 22},
+        {"a number without a count adds nothing", {5, 0, 7, -2}, {0, 0, 7, 7, 2}, 14},
+        {"negative numbers", {-5, -5, 3}, {-5, 3, -5, -5}, -27},
+        {"no numbers", {}, {}, 0},
+        {"the lowest total", lowest, lowest, -int64Max - 1},
+        {"one below the lowest", concatenated({lowest, {-1}}), concatenated({lowest, {-1}}),
          std::nullopt},
-        {"the product fits, the sum does not",
-         {int32Max, int32Max, 1},
-         {{int32Max, int64Max / int32Max}, {1, 1}},
+        {"the highest total", highestOne, highestTwo, int64Max},
+        {"one above the highest", concatenated({highestOne, {1}}), concatenated({highestTwo, {1}}),
          std::nullopt},
-        {"minus one times the largest count", {-1}, {{-1, int64Max}}, -int64Max},
-        {"a running sum beyond 64 bits that comes back",
-         rising(),
-         {{int32Max, 65536}, {int32Min, 65536}},
+        {"a running sum beyond 64 bits that comes back", rising(), concatenated({highest, lowest}),
          9223372032559742976},
-        {"a number without an entry adds nothing", {5, 0, 7}, {{0, 3}, {7, 2}}, 14},
     };
-    for (const auto& [why, numbers, counts, total] : table) {
+    struct Way {
+        unsigned threads;
+        std::size_t partitions;
+        std::size_t pieces;
+    };
+    const std::vector<Way> ways = {{1, 1, 1}, {15, 16, 4}, {15, partitionCount(15), 3}};
+    for (const auto& [why, listOne, listTwo, total] : table) {
         SCOPED_TRACE(why);
-        memory::Arena arena;
-        IntegerList listOne(numbers.begin(), numbers.end(),
-                            memory::ArenaAllocator<std::int32_t>(arena));
-        std::int64_t simscore = 0;
-        const bool fits = scoreList(listOne, counts, simscore);
-        EXPECT_EQ(fits ? std::optional(simscore) : std::nullopt, total);
-        EXPECT_TRUE(listOne.empty() || !total) << "a scored list is taken off whole";
+        for (const auto& [threads, partitions, pieces] : ways) {
+            memory::Arena arena;
+            EXPECT_EQ(totalOf(spreadInPieces(listOne, partitions, pieces, arena),
+                              spreadInPieces(listTwo, partitions, pieces, arena), threads),
+                      total)
+                << threads << " threads, " << partitions << " partitions, " << pieces << " pieces";
+        }
     }
 }
 
