@@ -11,14 +11,13 @@
 
 namespace {
 
-// The columns, the counts and the total live for the whole run. The columns' nodes are never
-// freed one by one before the end, so they come from arenas that grow in large blocks: one for
-// each piece of the file, all of one pool, so that the pieces' lists can be joined.
+// The columns and the total live for the whole run. The columns' nodes are never freed one by
+// one before the end, so they come from arenas that grow in large blocks: two for each piece of
+// the file, all of one pool, so that the pieces' lists can be joined.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 memory::ArenaPool columnMemory;
 IntegerList listOne = emptyListIn(columnMemory.newArena());
 IntegerList listTwo = emptyListIn(columnMemory.newArena());
-pairscore::CountMap listTwoMap;
 std::int64_t simscore = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -27,8 +26,8 @@ std::int64_t simscore = 0;
 int main() {
     return io::runProgram("pairscore", []() -> io::Outcome {
         const auto plan = pairscore::plan();
-        // Read input.txt into the two columns, the pieces of the file spread over the cores. The
-        // file is closed as soon as reading ends.
+        // Read input.txt into the two columns, the pieces of the file worked out on every core.
+        // The file is closed as soon as reading ends.
         pairscore::ColumnBuilder columns(listOne, listTwo);
         {
             io::InputFile puzzle;
@@ -36,12 +35,13 @@ int main() {
                 return *failure;
             }
         }
-        // Count the right column and score the left, each spread over the cores.
-        listTwoMap = pairscore::countNumbers(columns.stretchesOfListTwo(plan.threads));
-        if (!pairscore::scoreList(listOne, columns.stretchesOfListOne(plan.threads), listTwoMap,
-                                  simscore)) {
+        // Count the right column and score the left, partition by partition on every core.
+        const auto total =
+            pairscore::totalOf(columns.spreadOfListOne(), columns.spreadOfListTwo(), plan.threads);
+        if (!total) {
             return io::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
         }
+        simscore = *total;
         // Print the total.
         return "total distance: " + std::to_string(simscore) + "\n";
     });

@@ -16,19 +16,6 @@ std::string describeBadToken(std::string_view token, std::errc error) {
     return text::quote(token) + " is not a number";
 }
 
-// The numbers of `piece` are at most as many as its runs of digits, since each has digits of its
-// own, and as many where it holds nothing but numbers.
-std::size_t mostNumbersIn(std::string_view piece) {
-    std::size_t runs = 0;
-    bool inDigits = false;
-    for (const char c : piece) {
-        const bool digit = text::isDigit(c);
-        runs += digit && !inDigits ? 1 : 0;
-        inDigits = digit;
-    }
-    return runs;
-}
-
 }  // namespace
 
 bool tokenRefused(std::string_view tokenStart) {
@@ -39,16 +26,16 @@ bool tokenRefused(std::string_view tokenStart) {
     return !text::isDigit(tokenStart[hasSign ? 1 : 0]);
 }
 
-PieceNumbers readPiece(std::string_view piece, memory::ArenaPool& pool) {
-    memory::Arena& firstArena = pool.newArena();
-    memory::Arena& secondArena = pool.newArena();
+PieceNumbers PieceReader::operator()(std::string_view piece) {
+    memory::Arena& firstArena = pool_.newArena();
+    memory::Arena& secondArena = pool_.newArena();
     PieceNumbers numbers(firstArena, secondArena);
-    IntegerList* next = &numbers.first;
     const char* const last = piece.data() + piece.size();
+    for (auto& numbersInTurn : inTurn_) {
+        numbersInTurn.clear();
+    }
+    bool firstsTurn = true;
     try {
-        const std::size_t most = mostNumbersIn(piece);
-        firstArena.reserve((most + 1) / 2 * integerListNodeBytes);
-        secondArena.reserve(most / 2 * integerListNodeBytes);
         for (const char* at = piece.data(); at != last;) {
             if (text::isSpace(*at)) {
                 numbers.lineEnds += *at == '\n' ? 1 : 0;
@@ -63,15 +50,21 @@ PieceNumbers readPiece(std::string_view piece, memory::ArenaPool& pool) {
                 numbers.failure = Failure{numbers.lineEnds + 1, describeBadToken(token, error)};
                 return numbers;
             }
-            next->push_back(number);
-            next = next == &numbers.first ? &numbers.second : &numbers.first;
+            (firstsTurn ? numbers.first : numbers.second).push_back(number);
+            (firstsTurn ? inTurn_.front() : inTurn_.back()).push_back(number);
+            firstsTurn = !firstsTurn;
             numbers.lastNumberLine = numbers.lineEnds + 1;
             at = end;
         }
+        numbers.firstSpread.emplace(inTurn_.front(), partitions_, firstArena);
+        numbers.secondSpread.emplace(inTurn_.back(), partitions_, secondArena);
     } catch (const std::bad_alloc&) {
+        // What the piece took goes back, its lists first, since they live in it.
+        const std::int64_t line = numbers.lineEnds + 1;
+        numbers = PieceNumbers(firstArena, secondArena);
         firstArena.reset();
         secondArena.reset();
-        throw io::OutOfMemoryOnLine(numbers.lineEnds + 1);
+        throw io::OutOfMemoryOnLine(line);
     }
     return numbers;
 }
@@ -89,8 +82,10 @@ std::optional<Failure> ColumnBuilder::add(PieceNumbers&& piece) {
         lastNumberLine_ = lineEnds_ + piece.lastNumberLine;
     }
     lineEnds_ += piece.lineEnds;
-    listOneMarks_.mark(left.begin(), left.size());
-    listTwoMarks_.mark(right.begin(), right.size());
+    listOneSpread_.push_back(
+        std::move(*(startsInsidePair ? piece.secondSpread : piece.firstSpread)));
+    listTwoSpread_.push_back(
+        std::move(*(startsInsidePair ? piece.firstSpread : piece.secondSpread)));
     listOne_.splice(listOne_.end(), left);
     listTwo_.splice(listTwo_.end(), right);
     return std::nullopt;
@@ -106,8 +101,8 @@ std::optional<Failure> ColumnBuilder::finish() const {
 
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
                                    memory::ArenaPool& pool, ColumnBuilder& columns) {
-    const auto makeWorker = [&pool] {
-        return [&pool](std::string_view piece) { return readPiece(piece, pool); };
+    const auto makeWorker = [&pool, partitions = partitionCount(plan.threads)] {
+        return PieceReader(pool, partitions);
     };
     auto failure = io::readInPieces(source, plan, wholeNumbers, makeWorker, columns);
     return failure ? failure : columns.finish();

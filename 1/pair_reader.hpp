@@ -1,14 +1,17 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "columns.hpp"
 #include "integer_list.hpp"
 #include "pieces.hpp"
 #include "program_io.hpp"
+#include "similarity.hpp"
 #include "text.hpp"
 
 namespace pairscore {
@@ -25,26 +28,45 @@ inline constexpr pieces::Items wholeNumbers = {
     .refusedAlready = tokenRefused,
 };
 
-// The numbers of one piece of the file, in order, taken in turn into two lists. Whether the first
-// of them is a left or a right number depends on how many came before, which only the pieces
-// before know.
+// The numbers of one piece of the file, in order, taken in turn into two lists, and each list
+// spread over the partitions that count them. Whether the first of them is a left or a right
+// number depends on how many came before, which only the pieces before know.
 struct PieceNumbers {
     PieceNumbers(memory::Arena& firstArena, memory::Arena& secondArena)
         : first(emptyListIn(firstArena)), second(emptyListIn(secondArena)) {}
 
     IntegerList first;   // the piece's 1st, 3rd, 5th ... numbers
     IntegerList second;  // its 2nd, 4th ... numbers
+    std::optional<SpreadNumbers> firstSpread;
+    std::optional<SpreadNumbers> secondSpread;
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;  // the line of its last number, counted in the piece
     // What is wrong with the first token that is no 32-bit number, its line counted in the piece.
     std::optional<Failure> failure;
 };
 
-// Reads the white-space-separated integers of `piece`. Each of the two lists takes its nodes from
-// an arena of its own in `pool`, so that a column's nodes lie together in one run, which is
-// walked at the speed of memory, and the arena takes just what the piece's numbers need, however
-// many threads read. Throws io::OutOfMemoryOnLine where the numbers cannot be held.
-PieceNumbers readPiece(std::string_view piece, memory::ArenaPool& pool);
+// Reads pieces of the file on one thread.
+class PieceReader {
+  public:
+    // Each piece's lists take their nodes from arenas of `pool`, and are spread over
+    // `partitions` partitions.
+    PieceReader(memory::ArenaPool& pool, std::size_t partitions)
+        : pool_(pool), partitions_(partitions) {}
+
+    // Reads the white-space-separated integers of `piece`, and spreads each list over the
+    // partitions. Each of the two lists takes its nodes, and its spread its numbers, from an
+    // arena of its own, so that a column's nodes lie together, in runs that are walked at the
+    // speed of memory, and the arena takes little more than the piece's numbers need, however
+    // many threads read. Throws io::OutOfMemoryOnLine where the numbers cannot be held.
+    PieceNumbers operator()(std::string_view piece);
+
+  private:
+    memory::ArenaPool& pool_;
+    std::size_t partitions_;
+    // The numbers of the piece being read, in turn, as the spreads take them: from a few arrays
+    // that serve piece after piece, rather than from the lists' nodes.
+    std::array<std::vector<std::int32_t>, 2> inTurn_;
+};
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each
 // pair into `listOne`, the second into `listTwo`. The lists' nodes move over from the pieces'
@@ -62,19 +84,15 @@ class ColumnBuilder {
     // The line that reading has reached.
     [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
 
-    // The columns cut into at most `parts` stretches each, for threads to work through.
-    [[nodiscard]] std::vector<Stretch> stretchesOfListOne(unsigned parts) const {
-        return listOneMarks_.stretches(listOne_, parts);
-    }
-    [[nodiscard]] std::vector<Stretch> stretchesOfListTwo(unsigned parts) const {
-        return listTwoMarks_.stretches(listTwo_, parts);
-    }
+    // The columns as the counting takes them: spread over its partitions, a piece at a time.
+    [[nodiscard]] std::span<const SpreadNumbers> spreadOfListOne() const { return listOneSpread_; }
+    [[nodiscard]] std::span<const SpreadNumbers> spreadOfListTwo() const { return listTwoSpread_; }
 
   private:
     IntegerList& listOne_;
     IntegerList& listTwo_;
-    PieceMarks listOneMarks_;
-    PieceMarks listTwoMarks_;
+    std::vector<SpreadNumbers> listOneSpread_;
+    std::vector<SpreadNumbers> listTwoSpread_;
     std::uint64_t numbers_ = 0;
     std::int64_t lineEnds_ = 0;
     std::int64_t lastNumberLine_ = 0;
@@ -86,7 +104,8 @@ inline pieces::Plan plan() {
 }
 
 // Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, whose
-// lists take their nodes from arenas of `pool`. Returns the first failure in file order.
+// lists take their nodes from arenas of `pool`, spread over the partitions for the threads of
+// `plan`. Returns the first failure in file order.
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
                                    memory::ArenaPool& pool, ColumnBuilder& columns);
 

@@ -55,24 +55,6 @@ class ExactSum {
     std::uint64_t high_ = 0;
 };
 
-CountMap countStretch(const Stretch& numbers) {
-    CountMap counts;
-    for (const std::int32_t num : numbers) {
-        ++counts[num];
-    }
-    return counts;
-}
-
-ExactSum scoreStretch(const Stretch& listOneItems, const CountMap& listTwoMap) {
-    ExactSum sum;
-    for (const std::int32_t listOneItem : listOneItems) {
-        if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
-            sum.addProduct(entry->second, listOneItem);
-        }
-    }
-    return sum;
-}
-
 ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t partition,
                         const PartitionMap& listTwoMap) {
     ExactSum sum;
@@ -99,44 +81,6 @@ std::size_t partitionsOf(std::span<const SpreadNumbers> listOne,
 }
 
 }  // namespace
-
-// The results of task(0) to task(count - 1), worked out on a thread each.
-template <class Task>
-auto inParallel(std::size_t count, Task task) {
-    std::vector<std::invoke_result_t<Task&, std::size_t>> results;
-    work::forEachIndex(count, static_cast<unsigned>(count), task, [&results](auto&& result) {
-        results.push_back(std::forward<decltype(result)>(result));
-    });
-    return results;
-}
-
-CountMap countNumbers(std::span<const Stretch> stretches) {
-    auto counts = inParallel(stretches.size(), [stretches](std::size_t index) {
-        return countStretch(stretches[index]);
-    });
-    CountMap all = std::move(counts.front());
-    for (std::size_t index = 1; index < counts.size(); ++index) {
-        for (const auto& [num, count] : counts[index]) {
-            all[num] += count;
-        }
-    }
-    return all;
-}
-
-bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const CountMap& listTwoMap,
-               std::int64_t& simscore) {
-    const auto sums = inParallel(stretches.size(), [&](std::size_t index) {
-        return scoreStretch(stretches[index], listTwoMap);
-    });
-    listOne.clear();
-    ExactSum total;
-    for (const auto& sum : sums) {
-        total += sum;
-    }
-    const auto value = total.value();
-    simscore = value.value_or(0);
-    return value.has_value();
-}
 
 std::size_t partitionCount(unsigned threads) {
     return std::max(std::size_t{256}, std::size_t{16} * threads);

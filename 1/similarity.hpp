@@ -14,23 +14,9 @@
 #include <vector>
 
 #include "arena.hpp"
-#include "columns.hpp"
 #include "integer_list.hpp"
 
 namespace pairscore {
-
-// How often each number occurs; a number that does not occur has no entry.
-using CountMap = std::unordered_map<std::int32_t, std::int64_t>;
-
-// Counts the numbers of the stretches of a column, each stretch on a thread of its own.
-CountMap countNumbers(std::span<const Stretch> stretches);
-
-// Sets `simscore` to the sum, over `listOne`, of each number times its count in `listTwoMap`,
-// and returns false when that sum leaves the signed 64-bit range. The sum is exact whatever the
-// order of the numbers. Each of the given stretches of `listOne` is scored on a thread of its
-// own; then the numbers are taken off `listOne`, which is empty afterwards.
-bool scoreList(IntegerList& listOne, std::span<const Stretch> stretches, const CountMap& listTwoMap,
-               std::int64_t& simscore);
 
 // The columns are counted and scored in partitions: every number falls into one partition, each
 // partition is counted and scored on one thread, and no partition's counts are ever merged into

@@ -18,8 +18,9 @@ namespace memory {
 class ArenaPool;
 
 // Memory for list nodes that are released all together. Allocation bumps a pointer through a
-// small fixed block, then through heap blocks that grow as they are needed. Nothing is given
-// back one by one; reset() takes everything back at once and keeps the fixed block.
+// small fixed block, then through heap blocks that grow as they are needed, or, for an arena of a
+// pool, through small blocks of the memory that the pool shares out. Nothing is given back one
+// by one; reset() takes everything back at once and keeps the fixed block.
 class Arena {
   public:
     // Every allocation is rounded up to this, so that the pointer stays aligned for the nodes.
@@ -35,19 +36,16 @@ class Arena {
     ~Arena() = default;
 
     void* allocate(std::size_t bytes) {
-        const std::size_t size = (bytes + grain - 1) / grain * grain;
-        if (static_cast<std::size_t>(end_ - next_) < size) {
-            startHeapBlock(std::max(nextHeapBlockSize_, size), true);
+        const std::size_t size = rounded(bytes);
+        if (room() < size) {
+            if (pool_ != nullptr) {
+                startSharedBlock(size);
+            } else {
+                startHeapBlock(std::max(nextHeapBlockSize_, size), true);
+            }
         }
-        void* const at = next_;
-        next_ += size;
-        return at;
+        return bump(size);
     }
-
-    // Sets aside `bytes` in one run, for allocations whose total is known beforehand, so that no
-    // more is taken than they need. An arena of a pool takes the run from memory that the pool
-    // shares out.
-    void reserve(std::size_t bytes);
 
     // Lists whose arenas have the same owner may pass nodes to one another: the arenas of a pool
     // all live as long as the pool, so none gives memory back while another's list holds it.
@@ -74,6 +72,31 @@ class Arena {
         }
     };
     using HeapBlock = std::unique_ptr<std::byte, FreeHeapBlock>;
+
+    // An arena of a pool takes small blocks, so that the many arenas of a pool leave little
+    // unused, whatever the number of threads that fill them.
+    static constexpr std::size_t sharedBlockSize = std::size_t{64} << 10U;
+
+    friend class ArenaPool;
+
+    static std::size_t rounded(std::size_t bytes) { return (bytes + grain - 1) / grain * grain; }
+    [[nodiscard]] std::size_t room() const { return static_cast<std::size_t>(end_ - next_); }
+    void* bump(std::size_t size) {
+        void* const at = next_;
+        next_ += size;
+        return at;
+    }
+
+    // Takes `bytes` from heap blocks of its own, as an arena of no pool does.
+    void* allocateFromHeap(std::size_t bytes) {
+        const std::size_t size = rounded(bytes);
+        if (room() < size) {
+            startHeapBlock(std::max(nextHeapBlockSize_, size), true);
+        }
+        return bump(size);
+    }
+
+    void startSharedBlock(std::size_t atLeast);
 
     // A block is left uninitialised, so pages that no node reaches are never touched. A growing
     // block of a huge page or more is made of whole huge pages, which the system is asked to use.
@@ -117,7 +140,7 @@ class ArenaPool {
     // large blocks. Threads may ask at once.
     void* shareOut(std::size_t bytes) {
         const std::lock_guard lock(mutex_);
-        return shared_.allocate(bytes);
+        return shared_.allocateFromHeap(bytes);
     }
 
   private:
@@ -126,21 +149,15 @@ class ArenaPool {
     Arena shared_;
 };
 
-inline void Arena::reserve(std::size_t bytes) {
-    const std::size_t size = (bytes + grain - 1) / grain * grain;
-    if (static_cast<std::size_t>(end_ - next_) >= size) {
-        return;
+inline void Arena::startSharedBlock(std::size_t atLeast) {
+    const std::size_t size = std::max(sharedBlockSize, atLeast);
+    try {
+        next_ = static_cast<std::byte*>(pool_->shareOut(size));
+        end_ = next_ + size;
+    } catch (const std::bad_alloc&) {
+        // The pool's next large block does not fit; a block of just this size may.
+        startHeapBlock(atLeast, false);
     }
-    if (pool_ != nullptr) {
-        try {
-            next_ = static_cast<std::byte*>(pool_->shareOut(size));
-            end_ = next_ + size;
-            return;
-        } catch (const std::bad_alloc&) {
-            // The pool's next large block does not fit; a block of just this size may.
-        }
-    }
-    startHeapBlock(size, false);
 }
 
 // Lets a standard container take its nodes from an Arena.

@@ -16,9 +16,9 @@ inline bool isDigit(char c) {
 // The white space of the C locale, which separates and precedes numbers.
 inline constexpr std::string_view spaces = " \t\n\v\f\r";
 
-// Whether `c` is one of `spaces`.
+// Whether `c` is one of `spaces`: the space, or a byte from tab to carriage return.
 inline bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // Reads an optional sign and the decimal digits after it, up to the first other character, as

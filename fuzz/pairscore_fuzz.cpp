@@ -29,13 +29,8 @@ Outcome scoreIn(std::string_view input, const testsupport::ReadingWay& way) {
     Outcome outcome;
     outcome.failure = pairscore::readColumns(source, way.plan, pool, columns);
     if (!outcome.failure) {
-        const auto listTwoMap =
-            pairscore::countNumbers(columns.stretchesOfListTwo(way.plan.threads));
-        std::int64_t simscore = 0;
-        if (pairscore::scoreList(listOne, columns.stretchesOfListOne(way.plan.threads), listTwoMap,
-                                 simscore)) {
-            outcome.total = simscore;
-        }
+        outcome.total = pairscore::totalOf(columns.spreadOfListOne(), columns.spreadOfListTwo(),
+                                           way.plan.threads);
     }
     return outcome;
 }

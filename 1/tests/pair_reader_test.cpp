@@ -52,11 +52,7 @@ Outcome readAndScore(std::string_view text, const testsupport::ReadingWay& way,
     }
     outcome.listOne.assign(listOne.begin(), listOne.end());
     outcome.listTwo.assign(listTwo.begin(), listTwo.end());
-    const auto listTwoMap = countNumbers(columns.stretchesOfListTwo(way.plan.threads));
-    std::int64_t simscore = 0;
-    if (scoreList(listOne, columns.stretchesOfListOne(way.plan.threads), listTwoMap, simscore)) {
-        outcome.total = simscore;
-    }
+    outcome.total = totalOf(columns.spreadOfListOne(), columns.spreadOfListTwo(), way.plan.threads);
     return outcome;
 }
 

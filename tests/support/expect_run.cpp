@@ -230,8 +230,12 @@ void expectInterruptedCallsRetried(const Program& program, std::string_view inpu
         GTEST_SKIP() << "strace is not installed (bash .ci/install-deps installs it)";
     }
     // The leak check of a sanitizer build cannot work under strace, which traces with ptrace.
-    const std::vector<std::string> strace = {"env",      "ASAN_OPTIONS=detect_leaks=0", "strace",
-                                             "-f",       "--quiet=path-resolution",     "-o",
+    const std::vector<std::string> strace = {"env",
+                                             "ASAN_OPTIONS=detect_leaks=0",
+                                             "strace",
+                                             "-f",
+                                             "--quiet=attach,personality,path-resolution",
+                                             "-o",
                                              "/dev/null"};
     {
         SCOPED_TRACE("every other read of input.txt interrupted");
