@@ -56,8 +56,8 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
             numbers.lastNumberLine = numbers.lineEnds + 1;
             at = end;
         }
-        numbers.firstSpread.emplace(inTurn_.front(), partitions_, firstArena);
-        numbers.secondSpread.emplace(inTurn_.back(), partitions_, secondArena);
+        numbers.firstSpread.emplace(inTurn_.front(), partitions_, firstArena, few_);
+        numbers.secondSpread.emplace(inTurn_.back(), partitions_, secondArena, few_);
     } catch (const std::bad_alloc&) {
         // What the piece took goes back, its lists first, since they live in it.
         const std::int64_t line = numbers.lineEnds + 1;

@@ -66,6 +66,7 @@ class PieceReader {
     // The numbers of the piece being read, in turn, as the spreads take them: from a few arrays
     // that serve piece after piece, rather than from the lists' nodes.
     std::array<std::vector<std::int32_t>, 2> inTurn_;
+    FewCounts few_;
 };
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each

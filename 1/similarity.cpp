@@ -14,15 +14,19 @@ namespace {
 class ExactSum {
   public:
     // Adds count times number, for a count of at least 0.
-    void addProduct(std::int64_t count, std::int32_t number) {
+    void addProduct(std::int64_t count, std::int64_t number) {
         const auto factor = static_cast<std::uint64_t>(count);
         const std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number)
                                                    : static_cast<std::uint64_t>(number);
-        // The magnitude has at most 32 bits, so each half of the count times it fits in 64 bits.
-        const std::uint64_t lowProduct = (factor & 0xffffffffU) * magnitude;
-        const std::uint64_t highProduct = (factor >> 32U) * magnitude;
-        std::uint64_t low = lowProduct + (highProduct << 32U);
-        std::uint64_t high = (highProduct >> 32U) + (low < lowProduct ? 1 : 0);
+        // The four products of 32-bit halves each fit in 64 bits.
+        constexpr std::uint64_t half = 0xffffffffU;
+        const std::uint64_t lowLow = (factor & half) * (magnitude & half);
+        const std::uint64_t lowHigh = (factor & half) * (magnitude >> 32U);
+        const std::uint64_t highLow = (factor >> 32U) * (magnitude & half);
+        const std::uint64_t highHigh = (factor >> 32U) * (magnitude >> 32U);
+        const std::uint64_t middle = (lowLow >> 32U) + (lowHigh & half) + (highLow & half);
+        std::uint64_t low = (lowLow & half) | (middle << 32U);
+        std::uint64_t high = highHigh + (lowHigh >> 32U) + (highLow >> 32U) + (middle >> 32U);
         if (number < 0) {
             low = ~low + 1;
             high = ~high + (low == 0 ? 1 : 0);
@@ -62,9 +66,14 @@ ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t part
         return sum;
     }
     for (const auto& piece : listOne) {
-        for (const std::int32_t listOneItem : piece.numbersIn(partition)) {
+        const auto listOneItems = piece.numbersIn(partition);
+        const auto times = piece.timesIn(partition);
+        for (std::size_t index = 0; index < listOneItems.size(); ++index) {
+            const std::int32_t listOneItem = listOneItems[index];
             if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
-                sum.addProduct(entry->second, listOneItem);
+                // At most 2^31 times 2^32, which fits in 64 bits.
+                const std::int64_t occurrences = times.empty() ? 1 : std::int64_t{times[index]};
+                sum.addProduct(entry->second, occurrences * listOneItem);
             }
         }
     }
@@ -127,8 +136,10 @@ PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t 
     PartitionMap listTwoMap(PartitionMap::allocator_type{arena});
     listTwoMap.reserve(expectedDistinct(listTwo, partition));
     for (const auto& piece : listTwo) {
-        for (const std::int32_t num : piece.numbersIn(partition)) {
-            ++listTwoMap[num];
+        const auto nums = piece.numbersIn(partition);
+        const auto times = piece.timesIn(partition);
+        for (std::size_t index = 0; index < nums.size(); ++index) {
+            listTwoMap[nums[index]] += times.empty() ? 1 : std::int64_t{times[index]};
         }
     }
     return listTwoMap;

@@ -72,31 +72,106 @@ class DistinctSketch {
     std::array<std::uint8_t, registers> ranks_{};
 };
 
+// How often each number occurs in a column of a piece whose distinct numbers are few: counted in
+// a small table that serves piece after piece.
+class FewCounts {
+  public:
+    // The most distinct numbers it counts, and how often one may occur.
+    static constexpr std::size_t mostDistinct = 16384;
+    static constexpr std::uint32_t mostTimes = 0xffffffffU;
+
+    FewCounts() : slots_(slotCount, 0) {}
+
+    // Counts `numbers`, the distinct ones in the order they first occur. Returns false, holding
+    // none, where they are too many, or one occurs too often. Where the numbers of a piece were
+    // too many, those of the next few pieces are taken to be so as well, without a try.
+    template <class Numbers>
+    bool count(const Numbers& numbers) {
+        clear();
+        if (piecesToSkip_ > 0) {
+            --piecesToSkip_;
+            return false;
+        }
+        if (!std::all_of(std::begin(numbers), std::end(numbers),
+                         [this](std::int32_t num) { return add(num); })) {
+            clear();
+            piecesToSkip_ = piecesSkippedAfterAFailure;
+            return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::span<const std::int32_t> numbers() const { return numbers_; }
+    [[nodiscard]] std::span<const std::uint32_t> times() const { return times_; }
+
+  private:
+    static constexpr unsigned slotBits = 15;
+    static constexpr unsigned piecesSkippedAfterAFailure = 15;
+    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;  // twice mostDistinct
+
+    bool add(std::int32_t num) {
+        auto slot = static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >>
+                                             (32U - slotBits));
+        for (; slots_[slot] != 0; slot = (slot + 1) % slotCount) {
+            const std::size_t index = slots_[slot] - 1;
+            if (numbers_[index] == num) {
+                return times_[index]++ != mostTimes;
+            }
+        }
+        if (numbers_.size() == mostDistinct) {
+            return false;
+        }
+        numbers_.push_back(num);
+        times_.push_back(1);
+        slots_[slot] = static_cast<std::uint32_t>(numbers_.size());
+        used_.push_back(slot);
+        return true;
+    }
+
+    void clear() {
+        for (const std::size_t slot : used_) {
+            slots_[slot] = 0;
+        }
+        used_.clear();
+        numbers_.clear();
+        times_.clear();
+    }
+
+    std::vector<std::uint32_t> slots_;  // 1 + the index of a slot's number, or 0
+    std::vector<std::size_t> used_;
+    std::vector<std::int32_t> numbers_;
+    std::vector<std::uint32_t> times_;
+    unsigned piecesToSkip_ = 0;
+};
+
 // One column's numbers of one piece of the file, grouped by partition, with a sketch of how many
-// distinct numbers each partition holds.
+// distinct numbers each partition holds. Where the piece has few distinct numbers, each is held
+// once, with how often it occurs: that is far less to spread and count.
 class SpreadNumbers {
   public:
     // Spreads `numbers` over `partitions` partitions (at least one), in memory from `arena`,
-    // which must outlive the spread. Two passes over the numbers: one counts each partition's
-    // numbers, the other puts them in place.
+    // which must outlive the spread.
     template <class Numbers>
     SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
         : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
+          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
           starts_(partitions + 1),
           sketches_(partitions) {
-        for (const std::int32_t num : numbers) {
-            const auto hash = spreadHash(num);
-            const auto partition = partitionOfHash(hash, partitions);
-            ++starts_[partition + 1];
-            sketches_[partition].add(hash);
-        }
-        for (std::size_t partition = 0; partition < partitions; ++partition) {
-            starts_[partition + 1] += starts_[partition];
-        }
-        numbers_.resize(starts_.back());
-        std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
-        for (const std::int32_t num : numbers) {
-            numbers_[next[partitionOf(num, partitions)]++] = num;
+        place(numbers, std::span<const std::uint32_t>());
+    }
+
+    // The same, but where `few` can count the numbers, each distinct number once.
+    template <class Numbers>
+    SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena,
+                  FewCounts& few)
+        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
+          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
+          starts_(partitions + 1),
+          sketches_(partitions) {
+        if (few.count(numbers)) {
+            place(few.numbers(), few.times());
+        } else {
+            place(numbers, std::span<const std::uint32_t>());
         }
     }
 
@@ -107,14 +182,52 @@ class SpreadNumbers {
                                            starts_[partition + 1] - starts_[partition]);
     }
 
+    // How often each of numbersIn(partition) occurs, or nothing where each is one occurrence.
+    [[nodiscard]] std::span<const std::uint32_t> timesIn(std::size_t partition) const {
+        if (times_.empty()) {
+            return {};
+        }
+        return std::span(times_).subspan(starts_[partition],
+                                         starts_[partition + 1] - starts_[partition]);
+    }
+
     [[nodiscard]] const DistinctSketch& sketchOf(std::size_t partition) const {
         return sketches_[partition];
     }
 
   private:
+    // Two passes over the numbers: one counts each partition's numbers, the other puts them, and
+    // how often each occurs where that is given, in place.
+    template <class Numbers>
+    void place(const Numbers& numbers, std::span<const std::uint32_t> times) {
+        const std::size_t partitions = sketches_.size();
+        for (const std::int32_t num : numbers) {
+            const auto hash = spreadHash(num);
+            const auto partition = partitionOfHash(hash, partitions);
+            ++starts_[partition + 1];
+            sketches_[partition].add(hash);
+        }
+        for (std::size_t partition = 0; partition < partitions; ++partition) {
+            starts_[partition + 1] += starts_[partition];
+        }
+        numbers_.resize(starts_.back());
+        times_.resize(times.empty() ? 0 : starts_.back());
+        std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+        std::size_t index = 0;
+        for (const std::int32_t num : numbers) {
+            const std::size_t at = next[partitionOf(num, partitions)]++;
+            numbers_[at] = num;
+            if (!times.empty()) {
+                times_[at] = times[index];
+            }
+            ++index;
+        }
+    }
+
     // The bulk of the memory, which comes from an arena like the lists' nodes: in blocks of
     // huge pages, which take the system far fewer page faults to hand over.
     std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
+    std::vector<std::uint32_t, memory::ArenaAllocator<std::uint32_t>> times_;
     std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
     std::vector<DistinctSketch> sketches_;
 };

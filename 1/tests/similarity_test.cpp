@@ -19,18 +19,33 @@ constexpr std::int32_t int32Max = 2147483647;
 constexpr std::int32_t int32Min = -int32Max - 1;
 constexpr std::int64_t int64Max = 9223372036854775807;
 
+// `count` numbers from `first` upwards.
+Numbers numbersFrom(std::int32_t first, std::int32_t count) {
+    Numbers numbers;
+    for (std::int32_t num = first; num < first + count; ++num) {
+        numbers.push_back(num);
+    }
+    return numbers;
+}
+
 // `numbers` cut into `pieces` pieces of about the same length, in order, each spread over
-// `partitions` partitions in memory from `arena`. Pieces beyond the numbers are empty.
+// `partitions` partitions in memory from `arena`; with `asCounts`, a piece of few distinct numbers
+// as counts. Pieces beyond the numbers are empty.
 std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t partitions,
-                                          std::size_t pieces, memory::Arena& arena) {
+                                          std::size_t pieces, memory::Arena& arena,
+                                          bool asCounts = true) {
     std::vector<SpreadNumbers> spread;
+    FewCounts few;
+    // A piece of more distinct numbers than `few` counts makes it skip the pieces after.
+    FewCounts never;
+    never.count(numbersFrom(0, FewCounts::mostDistinct + 1));
     const std::size_t length = (numbers.size() + pieces - 1) / pieces;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const auto first = std::min(numbers.size(), piece * length);
         const auto last = std::min(numbers.size(), first + length);
         spread.emplace_back(Numbers(numbers.begin() + static_cast<std::ptrdiff_t>(first),
                                     numbers.begin() + static_cast<std::ptrdiff_t>(last)),
-                            partitions, arena);
+                            partitions, arena, asCounts ? few : never);
     }
     return spread;
 }
@@ -151,11 +166,12 @@ TEST(ExpectedDistinct, IsNearTheDistinctNumbersAndAtMostTheNumbers) {
         SCOPED_TRACE(distinct);
         const Numbers numbers = repeatedEach(distinctNumbers(distinct), times);
         memory::Arena arena;
-        const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena), 0);
+        // Each number spread once, not as counts, so that the numbers bound the estimate alike.
+        const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena, false), 0);
         EXPECT_GE(static_cast<double>(expected), 0.9 * static_cast<double>(distinct));
         EXPECT_LE(static_cast<double>(expected), 1.6 * static_cast<double>(distinct));
         EXPECT_LE(expected, numbers.size());
-        EXPECT_EQ(expectedDistinct(spreadInPieces(numbers, 1, 7, arena), 0), expected)
+        EXPECT_EQ(expectedDistinct(spreadInPieces(numbers, 1, 7, arena, false), 0), expected)
             << "the sketches of the pieces join into that of the whole";
     }
 }
@@ -218,6 +234,16 @@ TEST(CountPartition, CountsEachNumberInItsPartitionAndNothingElse) {
     }
 }
 
+TEST(FewCounts, CountsFewDistinctNumbersInTheOrderTheyFirstOccur) {
+    FewCounts few;
+    ASSERT_TRUE(few.count(Numbers{7, -3, 7, int32Min, -3, 7}));
+    EXPECT_EQ(Numbers(few.numbers().begin(), few.numbers().end()), (Numbers{7, -3, int32Min}));
+    EXPECT_EQ(std::vector<std::uint32_t>(few.times().begin(), few.times().end()),
+              (std::vector<std::uint32_t>{3, 2, 1}));
+    EXPECT_FALSE(few.count(numbersFrom(-5, FewCounts::mostDistinct + 1)));
+    EXPECT_TRUE(few.numbers().empty());
+}
+
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
 // extreme, the running sum leaves the signed 64-bit range and comes back into it.
 Numbers rising() {
@@ -253,6 +279,9 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
          std::nullopt},
         {"a running sum beyond 64 bits that comes back", rising(), concatenated({highest, lowest}),
          9223372032559742976},
+        // More distinct numbers than a piece counts as counts, in one piece and not in four.
+        {"many distinct numbers", numbersFrom(0, 20000),
+         concatenated({numbersFrom(0, 20000), numbersFrom(0, 20000)}), 399980000},
     };
     struct Way {
         unsigned threads;
