@@ -19,11 +19,7 @@ std::string describeBadToken(std::string_view token, std::errc error) {
 }  // namespace
 
 bool tokenRefused(std::string_view tokenStart) {
-    if (tokenStart.size() <= text::longestQuote) {
-        return false;
-    }
-    const bool hasSign = tokenStart[0] == '+' || tokenStart[0] == '-';
-    return !text::isDigit(tokenStart[hasSign ? 1 : 0]);
+    return tokenStart.size() > text::longestQuote && text::cannotStartNumber(tokenStart);
 }
 
 PieceNumbers PieceReader::operator()(std::string_view piece) {

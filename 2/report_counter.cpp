@@ -96,14 +96,7 @@ bool firstLevelRefused(std::string_view lineStart) {
     }
     const char* const end = lineStart.data() + lineStart.size();
     const char* const at = skipBlanks(lineStart.data(), end);
-    if (at == end) {
-        return false;
-    }
-    const bool hasSign = *at == '+' || *at == '-';
-    if (hasSign && at + 1 == end) {
-        return false;
-    }
-    return !text::isDigit(hasSign ? at[1] : at[0]);
+    return text::cannotStartNumber({at, static_cast<std::size_t>(end - at)});
 }
 
 PieceCount countPiece(std::string_view piece, memory::Arena& arena) {

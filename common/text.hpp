@@ -21,6 +21,19 @@ inline bool isSpace(char c) {
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
+// Whether `start` shows that what begins there cannot be read as a number: a byte that is neither
+// a sign nor a digit, or a sign and then no digit. False where `start` does not tell yet.
+inline bool cannotStartNumber(std::string_view start) {
+    if (start.empty()) {
+        return false;
+    }
+    const bool hasSign = start.front() == '+' || start.front() == '-';
+    if (hasSign && start.size() == 1) {
+        return false;
+    }
+    return !isDigit(start[hasSign ? 1 : 0]);
+}
+
 // Reads an optional sign and the decimal digits after it, up to the first other character, as
 // the C library's conversions and formatted stream extraction do. The result points past the
 // digits, or at `first` when there are none.
