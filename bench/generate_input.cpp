@@ -99,6 +99,17 @@ void appendPair(Number first, Number second, std::string& line) {
     line += '\n';
 }
 
+// A pair of numbers of `digits` digits each, drawn evenly, the left first.
+void appendDigitsPair(Draw& draw, int digits, std::string& line) {
+    int lowest = 1;
+    for (int digit = 1; digit < digits; ++digit) {
+        lowest *= 10;
+    }
+    const int count = 9 * lowest;
+    const int first = lowest + draw.below(count);
+    appendPair(first, lowest + draw.below(count), line);
+}
+
 // Writes what `append(block)` adds in blocks of at least 64 kB, until at least `bytes` are
 // written, or exactly `items` calls have appended.
 template <class Append>
@@ -135,20 +146,12 @@ int main(int argc, char** argv) {
         return writeBlocks([&](std::string& block) { appendReport(draw, block); }, bytes, pairs);
     }
     if (kind == "pairs") {
-        return writeBlocks(
-            [&](std::string& block) {
-                const int first = 1000 + draw.below(9000);
-                appendPair(first, 1000 + draw.below(9000), block);
-            },
-            bytes, pairs);
+        return writeBlocks([&](std::string& block) { appendDigitsPair(draw, 4, block); }, bytes,
+                           pairs);
     }
     if (kind == "five-digit") {
-        return writeBlocks(
-            [&](std::string& block) {
-                const int first = 10000 + draw.below(90000);
-                appendPair(first, 10000 + draw.below(90000), block);
-            },
-            bytes, pairs);
+        return writeBlocks([&](std::string& block) { appendDigitsPair(draw, 5, block); }, bytes,
+                           pairs);
     }
     if (kind == "zipf") {
         const ZipfNumbers zipf(6'000'000);
