@@ -36,13 +36,12 @@ class Arena {
     ~Arena() = default;
 
     void* allocate(std::size_t bytes) {
+        if (pool_ == nullptr) {
+            return allocateFromHeap(bytes);
+        }
         const std::size_t size = rounded(bytes);
         if (room() < size) {
-            if (pool_ != nullptr) {
-                startSharedBlock(size);
-            } else {
-                startHeapBlock(std::max(nextHeapBlockSize_, size), true);
-            }
+            startSharedBlock(size);
         }
         return bump(size);
     }
