@@ -59,24 +59,75 @@ class ExactSum {
     std::uint64_t high_ = 0;
 };
 
+// The numbers that `partition` of a spread column holds, counting a number held as a count once.
+std::size_t entriesIn(std::span<const SpreadNumbers> column, std::size_t partition) {
+    std::size_t entries = 0;
+    for (const auto& piece : column) {
+        entries += piece.numbersIn(partition).size();
+    }
+    return entries;
+}
+
+// The sketch of the distinct numbers of `partition` of a spread column.
+DistinctSketch sketchOf(std::span<const SpreadNumbers> column, std::size_t partition) {
+    DistinctSketch sketch;
+    for (const auto& piece : column) {
+        sketch.join(piece.sketchOf(partition));
+    }
+    return sketch;
+}
+
+// Hands `take` the numbers of `partition` of a spread column, and how often each occurs (nothing
+// where each is one occurrence), in runs: a piece at a time, or, where the partition holds its
+// distinct numbers twice or more on average, tallied first, each distinct number about once.
+// That is far less for `take` to look up in a map, and the tally's lookups are cheaper.
+template <class Take>
+void forEachRun(std::span<const SpreadNumbers> column, std::size_t partition, Tally& tally,
+                Take take) {
+    if (2 * sketchOf(column, partition).estimate() >
+        static_cast<double>(entriesIn(column, partition))) {
+        for (const auto& piece : column) {
+            take(piece.numbersIn(partition), piece.timesIn(partition));
+        }
+        return;
+    }
+    tally.clear();
+    for (const auto& piece : column) {
+        const auto nums = piece.numbersIn(partition);
+        const auto times = piece.timesIn(partition);
+        for (std::size_t index = 0; index < nums.size(); ++index) {
+            const std::uint32_t occurrences = times.empty() ? 1 : times[index];
+            if (!tally.add(nums[index], occurrences)) {
+                // A full tally is handed over and begins anew.
+                const auto [numbers, counts] = tally.counted();
+                take(numbers, counts);
+                tally.clear();
+                tally.add(nums[index], occurrences);
+            }
+        }
+    }
+    const auto [numbers, counts] = tally.counted();
+    take(numbers, counts);
+}
+
 ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t partition,
-                        const PartitionMap& listTwoMap) {
+                        const PartitionMap& listTwoMap, Tally& tally) {
     ExactSum sum;
     if (listTwoMap.empty()) {
         return sum;
     }
-    for (const auto& piece : listOne) {
-        const auto listOneItems = piece.numbersIn(partition);
-        const auto times = piece.timesIn(partition);
-        for (std::size_t index = 0; index < listOneItems.size(); ++index) {
-            const std::int32_t listOneItem = listOneItems[index];
-            if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
-                // At most 2^31 times 2^32, which fits in 64 bits.
-                const std::int64_t occurrences = times.empty() ? 1 : std::int64_t{times[index]};
-                sum.addProduct(entry->second, occurrences * listOneItem);
+    forEachRun(
+        listOne, partition, tally,
+        [&](std::span<const std::int32_t> listOneItems, std::span<const std::uint32_t> times) {
+            for (std::size_t index = 0; index < listOneItems.size(); ++index) {
+                const std::int32_t listOneItem = listOneItems[index];
+                if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
+                    // At most 2^31 times 2^32, which fits in 64 bits.
+                    const std::int64_t occurrences = times.empty() ? 1 : std::int64_t{times[index]};
+                    sum.addProduct(entry->second, occurrences * listOneItem);
+                }
             }
-        }
-    }
+        });
     return sum;
 }
 
@@ -118,30 +169,24 @@ double DistinctSketch::estimate() const {
 }
 
 std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition) {
-    DistinctSketch sketch;
-    std::size_t numbers = 0;
-    for (const auto& piece : column) {
-        sketch.join(piece.sketchOf(partition));
-        numbers += piece.numbersIn(partition).size();
-    }
     // A map reserved for too few numbers grows, and leaves its old buckets in the arena; a
     // quarter more than the estimate is more than it comes to at twice its typical error.
     // Capped while a double, so that the conversion cannot overflow a 32-bit size_t.
-    return static_cast<std::size_t>(
-        std::min(static_cast<double>(numbers), 1.25 * sketch.estimate()));
+    return static_cast<std::size_t>(std::min(static_cast<double>(entriesIn(column, partition)),
+                                             1.25 * sketchOf(column, partition).estimate()));
 }
 
 PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
-                            memory::Arena& arena) {
+                            memory::Arena& arena, Tally& tally) {
     PartitionMap listTwoMap(PartitionMap::allocator_type{arena});
     listTwoMap.reserve(expectedDistinct(listTwo, partition));
-    for (const auto& piece : listTwo) {
-        const auto nums = piece.numbersIn(partition);
-        const auto times = piece.timesIn(partition);
-        for (std::size_t index = 0; index < nums.size(); ++index) {
-            listTwoMap[nums[index]] += times.empty() ? 1 : std::int64_t{times[index]};
-        }
-    }
+    forEachRun(
+        listTwo, partition, tally,
+        [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> times) {
+            for (std::size_t index = 0; index < nums.size(); ++index) {
+                listTwoMap[nums[index]] += times.empty() ? 1 : std::int64_t{times[index]};
+            }
+        });
     return listTwoMap;
 }
 
@@ -150,10 +195,12 @@ std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
     ExactSum total;
     work::forEachIndex(
         partitionsOf(listOne, listTwo), threads,
-        [listOne, listTwo](std::size_t partition) {
-            memory::Arena arena;
-            const auto listTwoMap = countPartition(listTwo, partition, arena);
-            return scorePartition(listOne, partition, listTwoMap);
+        [listOne, listTwo] {
+            return [listOne, listTwo, tally = Tally()](std::size_t partition) mutable {
+                memory::Arena arena;
+                const auto listTwoMap = countPartition(listTwo, partition, arena, tally);
+                return scorePartition(listOne, partition, listTwoMap, tally);
+            };
         },
         [&total](const ExactSum& sum) { total += sum; });
     return total.value();

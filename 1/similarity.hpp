@@ -72,75 +72,105 @@ class DistinctSketch {
     std::array<std::uint8_t, registers> ranks_{};
 };
 
-// How often each number occurs in a column of a piece whose distinct numbers are few: counted in
-// a small table that serves piece after piece.
-class FewCounts {
+// Numbers, each once, and how often each occurs.
+struct Counted {
+    std::span<const std::int32_t> numbers;
+    std::span<const std::uint32_t> times;
+};
+
+// How often each of a few distinct numbers occurs, counted in a small table that serves count
+// after count.
+class Tally {
   public:
-    // The most distinct numbers it counts, and how often one may occur.
+    // The most distinct numbers it holds, and the most times it counts one.
     static constexpr std::size_t mostDistinct = 16384;
     static constexpr std::uint32_t mostTimes = 0xffffffffU;
 
-    FewCounts() : slots_(slotCount, 0) {}
+    Tally() : slots_(slotCount) {}
 
-    // Counts `numbers`, the distinct ones in the order they first occur. Returns false, holding
-    // none, where they are too many, or one occurs too often. Where the numbers of a piece were
-    // too many, those of the next few pieces are taken to be so as well, without a try.
-    template <class Numbers>
-    bool count(const Numbers& numbers) {
-        clear();
-        if (piecesToSkip_ > 0) {
-            --piecesToSkip_;
-            return false;
-        }
-        if (!std::all_of(std::begin(numbers), std::end(numbers),
-                         [this](std::int32_t num) { return add(num); })) {
-            clear();
-            piecesToSkip_ = piecesSkippedAfterAFailure;
-            return false;
-        }
-        return true;
-    }
-
-    [[nodiscard]] std::span<const std::int32_t> numbers() const { return numbers_; }
-    [[nodiscard]] std::span<const std::uint32_t> times() const { return times_; }
-
-  private:
-    static constexpr unsigned slotBits = 15;
-    static constexpr unsigned piecesSkippedAfterAFailure = 15;
-    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;  // twice mostDistinct
-
-    bool add(std::int32_t num) {
+    // Counts `times` (at least 1) more of `num`. Returns false, and counts nothing, where `num`
+    // would be one distinct number too many, or counted more than mostTimes.
+    bool add(std::int32_t num, std::uint32_t times = 1) {
         auto slot = static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >>
                                              (32U - slotBits));
-        for (; slots_[slot] != 0; slot = (slot + 1) % slotCount) {
-            const std::size_t index = slots_[slot] - 1;
-            if (numbers_[index] == num) {
-                return times_[index]++ != mostTimes;
+        for (; slots_[slot].times != 0; slot = (slot + 1) % slotCount) {
+            if (slots_[slot].num == num) {
+                if (slots_[slot].times > mostTimes - times) {
+                    return false;
+                }
+                slots_[slot].times += times;
+                return true;
             }
         }
-        if (numbers_.size() == mostDistinct) {
+        if (used_.size() == mostDistinct) {
             return false;
         }
-        numbers_.push_back(num);
-        times_.push_back(1);
-        slots_[slot] = static_cast<std::uint32_t>(numbers_.size());
+        slots_[slot] = {num, times};
         used_.push_back(slot);
         return true;
     }
 
-    void clear() {
-        for (const std::size_t slot : used_) {
-            slots_[slot] = 0;
-        }
-        used_.clear();
+    // The numbers counted since the last clear(), in the order they first occurred: valid until
+    // the next add() or clear().
+    Counted counted() {
         numbers_.clear();
         times_.clear();
+        for (const std::size_t slot : used_) {
+            numbers_.push_back(slots_[slot].num);
+            times_.push_back(slots_[slot].times);
+        }
+        return {numbers_, times_};
     }
 
-    std::vector<std::uint32_t> slots_;  // 1 + the index of a slot's number, or 0
-    std::vector<std::size_t> used_;
+    // Forgets every count, at the cost of the slots that were used.
+    void clear() {
+        for (const std::size_t slot : used_) {
+            slots_[slot] = {};
+        }
+        used_.clear();
+    }
+
+  private:
+    static constexpr unsigned slotBits = 15;
+    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;  // twice mostDistinct
+
+    // A number and its count, in one place for a lookup to find both; no count is a free slot.
+    struct Slot {
+        std::int32_t num = 0;
+        std::uint32_t times = 0;
+    };
+
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> used_;  // in the order the numbers first occurred
     std::vector<std::int32_t> numbers_;
     std::vector<std::uint32_t> times_;
+};
+
+// How often each number occurs in a column of a piece whose distinct numbers are few.
+class FewCounts {
+  public:
+    // Counts `numbers`, the distinct ones in the order they first occur; nothing where they are
+    // more than a Tally holds. Where the numbers of a piece were too many, those of the next few
+    // pieces are taken to be so as well, without a try.
+    template <class Numbers>
+    std::optional<Counted> count(const Numbers& numbers) {
+        tally_.clear();
+        if (piecesToSkip_ > 0) {
+            --piecesToSkip_;
+            return std::nullopt;
+        }
+        if (!std::all_of(std::begin(numbers), std::end(numbers),
+                         [this](std::int32_t num) { return tally_.add(num); })) {
+            piecesToSkip_ = piecesSkippedAfterAFailure;
+            return std::nullopt;
+        }
+        return tally_.counted();
+    }
+
+  private:
+    static constexpr unsigned piecesSkippedAfterAFailure = 15;
+
+    Tally tally_;
     unsigned piecesToSkip_ = 0;
 };
 
@@ -168,8 +198,8 @@ class SpreadNumbers {
           times_(memory::ArenaAllocator<std::uint32_t>(arena)),
           starts_(partitions + 1),
           sketches_(partitions) {
-        if (few.count(numbers)) {
-            place(few.numbers(), few.times());
+        if (const auto counted = few.count(numbers)) {
+            place(counted->numbers, counted->times);
         } else {
             place(numbers, std::span<const std::uint32_t>());
         }
@@ -243,9 +273,9 @@ using PartitionMap =
 std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition);
 
 // Counts the numbers of `partition` of the spread column `listTwo`, in a map whose memory comes
-// from `arena`.
+// from `arena`, with the help of `tally`.
 PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
-                            memory::Arena& arena);
+                            memory::Arena& arena, Tally& tally);
 
 // The sum, over the numbers of `listOne`, of each number times how often it occurs in `listTwo`,
 // if it lies in the signed 64-bit range. The columns are spread over the same partitions, which

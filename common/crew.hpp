@@ -281,17 +281,20 @@ class Crew {
     std::vector<std::jthread> threads_;
 };
 
-// Works out work(0) to work(count - 1) on up to `threads` threads, this one among them, and hands
-// the results to `join` in index order, as a Crew does.
-template <class Work, class Join>
-void forEachIndex(std::size_t count, unsigned threads, Work work, Join join) {
-    auto makeWorker = [&work] { return [&work](std::size_t& index) { return work(index); }; };
+// Works out worker(0) to worker(count - 1) on up to `threads` threads, this one among them, each
+// with a worker of its own from makeWorker(), and hands the results to `join` in index order, as
+// a Crew does.
+template <class MakeWorker, class Join>
+void forEachIndex(std::size_t count, unsigned threads, MakeWorker makeWorker, Join join) {
+    auto makeIndexWorker = [&makeWorker] {
+        return [worker = makeWorker()](std::size_t& index) mutable { return worker(index); };
+    };
     auto joinAll = [&join](auto&& result) {
         join(std::forward<decltype(result)>(result));
         return true;
     };
-    Crew<std::size_t, decltype(makeWorker), decltype(joinAll)> crew(
-        threads, std::max<std::size_t>(1, count), makeWorker, joinAll);
+    Crew<std::size_t, decltype(makeIndexWorker), decltype(joinAll)> crew(
+        threads, std::max<std::size_t>(1, count), makeIndexWorker, joinAll);
     std::optional<std::size_t> spent;
     for (std::size_t index = 0; index < count && crew.hand(index, spent); ++index) {
     }

@@ -38,7 +38,7 @@ std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t pa
     FewCounts few;
     // A piece of more distinct numbers than `few` counts makes it skip the pieces after.
     FewCounts never;
-    never.count(numbersFrom(0, FewCounts::mostDistinct + 1));
+    never.count(numbersFrom(0, Tally::mostDistinct + 1));
     const std::size_t length = (numbers.size() + pieces - 1) / pieces;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const auto first = std::min(numbers.size(), piece * length);
@@ -202,6 +202,9 @@ std::vector<CountCase> countCases() {
         {"negative numbers and the extremes", concatenated({extremes, extremes, {int32Min}}),
          partitions},
         {"the extremes in a single partition", concatenated({extremes, {int32Max}}), 1},
+        // Counted in tallies, of which the first fills up and is handed over.
+        {"more distinct numbers than a tally holds, each three times",
+         repeatedEach(numbersFrom(-7, Tally::mostDistinct + 9), 3), 1},
         {"no numbers", {}, partitions},
     };
 }
@@ -210,9 +213,10 @@ std::vector<CountCase> countCases() {
 // own partition alone.
 Counts countsOfEveryPartition(std::span<const SpreadNumbers> listTwo, std::size_t partitions) {
     Counts all;
+    Tally tally;
     for (std::size_t partition = 0; partition < partitions; ++partition) {
         memory::Arena arena;
-        for (const auto& [num, count] : countPartition(listTwo, partition, arena)) {
+        for (const auto& [num, count] : countPartition(listTwo, partition, arena, tally)) {
             EXPECT_EQ(partitionOf(num, partitions), partition) << num;
             EXPECT_TRUE(all.emplace(num, count).second) << num << " counted twice";
         }
@@ -234,14 +238,31 @@ TEST(CountPartition, CountsEachNumberInItsPartitionAndNothingElse) {
     }
 }
 
+TEST(Tally, RefusesANumberTooManyAndACountTooHigh) {
+    Tally tally;
+    const Numbers full = numbersFrom(0, Tally::mostDistinct);
+    EXPECT_TRUE(
+        std::all_of(full.begin(), full.end(), [&](std::int32_t num) { return tally.add(num); }));
+    EXPECT_FALSE(tally.add(-1));
+    EXPECT_TRUE(tally.add(0, Tally::mostTimes - 1));
+    EXPECT_FALSE(tally.add(0));
+    const auto counted = tally.counted();
+    EXPECT_EQ(Numbers(counted.numbers.begin(), counted.numbers.end()), full);
+    EXPECT_EQ(counted.times.front(), Tally::mostTimes);
+    tally.clear();
+    EXPECT_TRUE(tally.add(-1, Tally::mostTimes));
+    EXPECT_EQ(tally.counted().numbers.size(), 1U);
+}
+
 TEST(FewCounts, CountsFewDistinctNumbersInTheOrderTheyFirstOccur) {
     FewCounts few;
-    ASSERT_TRUE(few.count(Numbers{7, -3, 7, int32Min, -3, 7}));
-    EXPECT_EQ(Numbers(few.numbers().begin(), few.numbers().end()), (Numbers{7, -3, int32Min}));
-    EXPECT_EQ(std::vector<std::uint32_t>(few.times().begin(), few.times().end()),
+    const auto counted = few.count(Numbers{7, -3, 7, int32Min, -3, 7});
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(Numbers(counted->numbers.begin(), counted->numbers.end()),
+              (Numbers{7, -3, int32Min}));
+    EXPECT_EQ(std::vector<std::uint32_t>(counted->times.begin(), counted->times.end()),
               (std::vector<std::uint32_t>{3, 2, 1}));
-    EXPECT_FALSE(few.count(numbersFrom(-5, FewCounts::mostDistinct + 1)));
-    EXPECT_TRUE(few.numbers().empty());
+    EXPECT_FALSE(few.count(numbersFrom(-5, Tally::mostDistinct + 1)));
 }
 
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
@@ -282,6 +303,9 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
         // More distinct numbers than a piece counts as counts, in one piece and not in four.
         {"many distinct numbers", numbersFrom(0, 20000),
          concatenated({numbersFrom(0, 20000), numbersFrom(0, 20000)}), 399980000},
+        // On one partition, more distinct numbers, each three times, than a tally holds.
+        {"many distinct numbers, each three times", repeatedEach(numbersFrom(0, 20000), 3),
+         repeatedEach(numbersFrom(0, 20000), 3), 1799910000},
     };
     struct Way {
         unsigned threads;

@@ -213,7 +213,7 @@ TEST(ForEachIndex, JoinsTheResultsInOrder) {
     for (const unsigned threads : {1U, 2U, 9U}) {
         std::vector<std::size_t> joinedInOrder;
         work::forEachIndex(
-            20, threads, [](std::size_t index) { return index * index; },
+            20, threads, [] { return [](std::size_t index) { return index * index; }; },
             [&](std::size_t square) { joinedInOrder.push_back(square); });
         std::vector<std::size_t> expected(20);
         for (std::size_t index = 0; index < expected.size(); ++index) {
@@ -233,7 +233,9 @@ TEST(ForEachIndex, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
     };
     bool threw = false;
     try {
-        work::forEachIndex(4, 4, task, [&](std::size_t index) { joinedInOrder.push_back(index); });
+        work::forEachIndex(
+            4, 4, [&task] { return task; },
+            [&](std::size_t index) { joinedInOrder.push_back(index); });
     } catch (const std::runtime_error&) {
         threw = true;
     }
