@@ -185,8 +185,8 @@ class SpreadNumbers {
     SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
         : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
           times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1),
-          sketches_(partitions) {
+          starts_(partitions + 1, 0, memory::ArenaAllocator<std::size_t>(arena)),
+          sketches_(partitions, DistinctSketch(), memory::ArenaAllocator<DistinctSketch>(arena)) {
         place(numbers, std::span<const std::uint32_t>());
     }
 
@@ -196,8 +196,8 @@ class SpreadNumbers {
                   FewCounts& few)
         : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
           times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1),
-          sketches_(partitions) {
+          starts_(partitions + 1, 0, memory::ArenaAllocator<std::size_t>(arena)),
+          sketches_(partitions, DistinctSketch(), memory::ArenaAllocator<DistinctSketch>(arena)) {
         if (const auto counted = few.count(numbers)) {
             place(counted->numbers, counted->times);
         } else {
@@ -227,30 +227,31 @@ class SpreadNumbers {
 
   private:
     // Two passes over the numbers: one counts each partition's numbers, the other puts them, and
-    // how often each occurs where that is given, in place.
+    // how often each occurs where that is given, in place: from the last to the first, each at
+    // the end of what its partition has left, so that they keep their order.
     template <class Numbers>
     void place(const Numbers& numbers, std::span<const std::uint32_t> times) {
         const std::size_t partitions = sketches_.size();
         for (const std::int32_t num : numbers) {
             const auto hash = spreadHash(num);
             const auto partition = partitionOfHash(hash, partitions);
-            ++starts_[partition + 1];
+            ++starts_[partition];
             sketches_[partition].add(hash);
         }
-        for (std::size_t partition = 0; partition < partitions; ++partition) {
-            starts_[partition + 1] += starts_[partition];
+        // Each partition's start, for now where it ends.
+        for (std::size_t partition = 1; partition <= partitions; ++partition) {
+            starts_[partition] += starts_[partition - 1];
         }
         numbers_.resize(starts_.back());
         times_.resize(times.empty() ? 0 : starts_.back());
-        std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
-        std::size_t index = 0;
-        for (const std::int32_t num : numbers) {
-            const std::size_t at = next[partitionOf(num, partitions)]++;
-            numbers_[at] = num;
+        std::size_t index = std::size(numbers);
+        for (auto num = std::rbegin(numbers); num != std::rend(numbers); ++num) {
+            const std::size_t at = --starts_[partitionOf(*num, partitions)];
+            numbers_[at] = *num;
+            --index;
             if (!times.empty()) {
                 times_[at] = times[index];
             }
-            ++index;
         }
     }
 
@@ -258,8 +259,9 @@ class SpreadNumbers {
     // huge pages, which take the system far fewer page faults to hand over.
     std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
     std::vector<std::uint32_t, memory::ArenaAllocator<std::uint32_t>> times_;
-    std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
-    std::vector<DistinctSketch> sketches_;
+    // Where each partition begins in numbers_, and the end.
+    std::vector<std::size_t, memory::ArenaAllocator<std::size_t>> starts_;
+    std::vector<DistinctSketch, memory::ArenaAllocator<DistinctSketch>> sketches_;
 };
 
 // The counts of one partition. Its nodes and buckets come from an arena, so that it goes away
