@@ -1,8 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,6 +36,34 @@ inline bool cannotStartNumber(std::string_view start) {
     return !isDigit(start[hasSign ? 1 : 0]);
 }
 
+// The value of the decimal digits that begin the eight bytes at `at`, at most eight, and how many
+// there are: read as one 64-bit word, with no branch for each digit.
+struct LeadingDigits {
+    std::uint32_t value;
+    unsigned count;
+};
+
+inline LeadingDigits leadingDigitsOfEight(const char* at) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, at, sizeof bytes);
+    // Each byte less '0'. A byte below '0' borrows from the bytes after it, never from those
+    // before, so the digits before the first other byte stay as they are.
+    const std::uint64_t values = bytes - 0x3030303030303030U;
+    // A top bit for each byte that is below '0' (it wrapped) or above '9' (adding 0x76 carries).
+    const std::uint64_t others = (values | (values + 0x7676767676767676U)) & 0x8080808080808080U;
+    const auto count = static_cast<unsigned>(std::countr_zero(others)) / 8;
+    if (count == 0) {
+        return {0, 0};
+    }
+    // The digits moved to the top bytes, the first digit the lowest of them, with zeros below as
+    // leading zeros; then pairs of digits, pairs of pairs and the two halves are joined.
+    std::uint64_t digits = values << (8 * (8 - count));
+    digits = (digits * 10 + (digits >> 8U)) & 0x00ff00ff00ff00ffU;
+    digits = (digits * 100 + (digits >> 16U)) & 0x0000ffff0000ffffU;
+    digits = (digits * 10000 + (digits >> 32U)) & 0xffffffffU;
+    return {static_cast<std::uint32_t>(digits), count};
+}
+
 // Reads an optional sign and the decimal digits after it, up to the first other character, as
 // the C library's conversions and formatted stream extraction do. The result points past the
 // digits, or at `first` when there are none.
@@ -42,9 +72,14 @@ inline std::from_chars_result readInt32(const char* first, const char* last, std
     const char* const digits = hasSign ? first + 1 : first;
     // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
     // left to the exact conversion of the standard library.
-    const char* const quickEnd = last - digits > 9 ? digits + 9 : last;
     std::uint32_t magnitude = 0;
     const char* at = digits;
+    if (std::endian::native == std::endian::little && last - digits >= 8) {
+        const auto [value, count] = leadingDigitsOfEight(digits);
+        magnitude = value;
+        at += count;
+    }
+    const char* const quickEnd = last - digits > 9 ? digits + 9 : last;
     for (; at != quickEnd && isDigit(*at); ++at) {
         magnitude = magnitude * 10 + static_cast<std::uint32_t>(*at - '0');
     }

@@ -1,0 +1,93 @@
+#include "text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace text {
+namespace {
+
+// What readInt32 must give: what std::from_chars gives, but that a '+' sign is read as well, and
+// a '+' or '-' with no digit after it is no number.
+struct Read {
+    std::ptrdiff_t length;  // of what was read, or 0 where it was no number
+    std::errc error;
+    std::int32_t number;  // where it was read
+
+    bool operator==(const Read&) const = default;
+};
+
+Read readWith(std::string_view text, bool exact) {
+    // A copy of just the size of the text, so that a sanitizer tells of any read past its end.
+    const std::vector<char> input(text.begin(), text.end());
+    const char* const first = input.data();
+    const char* const last = first + input.size();
+    std::int32_t number = 0;
+    std::from_chars_result result{};
+    if (exact) {
+        const bool plus = !input.empty() && input.front() == '+';
+        const bool signOnly = plus && input.size() > 1 && input[1] == '-';
+        result = signOnly ? std::from_chars_result{first, std::errc::invalid_argument}
+                          : std::from_chars(plus ? first + 1 : first, last, number);
+        if (result.ec == std::errc::invalid_argument) {
+            result.ptr = first;
+        }
+    } else {
+        result = readInt32(first, last, number);
+    }
+    return {result.ptr - first, result.ec, result.ec == std::errc{} ? number : 0};
+}
+
+void PrintTo(const Read& read, std::ostream* out) {
+    *out << read.length << " bytes, error " << static_cast<int>(read.error) << ", " << read.number;
+}
+
+TEST(ReadInt32, ReadsAsTheExactConversionDoesWhateverFollowsAndWhereverTheBytesEnd) {
+    std::vector<std::string> numbers = {"0",
+                                        "7",
+                                        "-7",
+                                        "+7",
+                                        "-0",
+                                        "12345",
+                                        "-12345",
+                                        "1234567",
+                                        "12345678",
+                                        "-12345678",
+                                        "+12345678",
+                                        "123456789",
+                                        "000000012",
+                                        "0000000000012",
+                                        "2147483647",
+                                        "-2147483648",
+                                        "2147483648",
+                                        "-2147483649",
+                                        "99999999999",
+                                        "+2147483647",
+                                        "",
+                                        "-",
+                                        "+",
+                                        "+-1",
+                                        "--1",
+                                        "x1"};
+    // Every length of a run of digits, from one to twelve.
+    for (std::string digits = "9"; digits.size() <= 12;
+         digits += std::to_string(digits.size() % 10)) {
+        numbers.push_back(digits);
+    }
+    // Bytes just outside the digits on either side, a space, a byte above 0x7f, and none.
+    const std::vector<std::string> followers = {"",     " ",    "/",  ":",  "a",
+                                                "\x80", "\xff", "\n", "0/", "12 34 56 78 90"};
+    for (const auto& number : numbers) {
+        for (const auto& follower : followers) {
+            const std::string input = number + follower;
+            SCOPED_TRACE(testing::Message() << '"' << input << '"');
+            EXPECT_EQ(readWith(input, false), readWith(input, true));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace text
