@@ -30,11 +30,18 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
     for (auto& numbersInTurn : inTurn_) {
         numbersInTurn.clear();
     }
-    bool firstsTurn = true;
+    // The list and the array whose turn it is, and the others: swapped after each number. The
+    // counts are kept here, where they stay in registers, and handed over at the end.
+    IntegerList* list = &numbers.first;
+    IntegerList* otherList = &numbers.second;
+    std::vector<std::int32_t>* inTurn = &inTurn_.front();
+    std::vector<std::int32_t>* otherInTurn = &inTurn_.back();
+    std::int64_t lineEnds = 0;
+    std::int64_t lastNumberLine = 0;
     try {
         for (const char* at = piece.data(); at != last;) {
             if (text::isSpace(*at)) {
-                numbers.lineEnds += *at == '\n' ? 1 : 0;
+                lineEnds += *at == '\n' ? 1 : 0;
                 ++at;
                 continue;
             }
@@ -43,24 +50,26 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
             if (error != std::errc{}) {
                 const std::string_view rest(at, static_cast<std::size_t>(last - at));
                 const auto token = rest.substr(0, rest.find_first_of(text::spaces));
-                numbers.failure = Failure{numbers.lineEnds + 1, describeBadToken(token, error)};
+                numbers.failure = Failure{lineEnds + 1, describeBadToken(token, error)};
                 return numbers;
             }
-            (firstsTurn ? numbers.first : numbers.second).push_back(number);
-            (firstsTurn ? inTurn_.front() : inTurn_.back()).push_back(number);
-            firstsTurn = !firstsTurn;
-            numbers.lastNumberLine = numbers.lineEnds + 1;
+            list->push_back(number);
+            inTurn->push_back(number);
+            std::swap(list, otherList);
+            std::swap(inTurn, otherInTurn);
+            lastNumberLine = lineEnds + 1;
             at = end;
         }
+        numbers.lineEnds = lineEnds;
+        numbers.lastNumberLine = lastNumberLine;
         numbers.firstSpread.emplace(inTurn_.front(), partitions_, firstArena, few_);
         numbers.secondSpread.emplace(inTurn_.back(), partitions_, secondArena, few_);
     } catch (const std::bad_alloc&) {
         // What the piece took goes back, its lists first, since they live in it.
-        const std::int64_t line = numbers.lineEnds + 1;
         numbers = PieceNumbers(firstArena, secondArena);
         firstArena.reset();
         secondArena.reset();
-        throw io::OutOfMemoryOnLine(line);
+        throw io::OutOfMemoryOnLine(lineEnds + 1);
     }
     return numbers;
 }
