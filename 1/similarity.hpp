@@ -185,8 +185,8 @@ class SpreadNumbers {
     SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
         : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
           times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1, 0, memory::ArenaAllocator<std::size_t>(arena)),
-          sketches_(partitions, DistinctSketch(), memory::ArenaAllocator<DistinctSketch>(arena)) {
+          starts_(partitions + 1),
+          sketches_(partitions) {
         place(numbers, std::span<const std::uint32_t>());
     }
 
@@ -196,8 +196,8 @@ class SpreadNumbers {
                   FewCounts& few)
         : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
           times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1, 0, memory::ArenaAllocator<std::size_t>(arena)),
-          sketches_(partitions, DistinctSketch(), memory::ArenaAllocator<DistinctSketch>(arena)) {
+          starts_(partitions + 1),
+          sketches_(partitions) {
         if (const auto counted = few.count(numbers)) {
             place(counted->numbers, counted->times);
         } else {
@@ -259,9 +259,8 @@ class SpreadNumbers {
     // huge pages, which take the system far fewer page faults to hand over.
     std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
     std::vector<std::uint32_t, memory::ArenaAllocator<std::uint32_t>> times_;
-    // Where each partition begins in numbers_, and the end.
-    std::vector<std::size_t, memory::ArenaAllocator<std::size_t>> starts_;
-    std::vector<DistinctSketch, memory::ArenaAllocator<DistinctSketch>> sketches_;
+    std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
+    std::vector<DistinctSketch> sketches_;
 };
 
 // The counts of one partition. Its nodes and buckets come from an arena, so that it goes away
