@@ -59,6 +59,12 @@ class ExactSum {
     std::uint64_t high_ = 0;
 };
 
+// How often the number at `index` occurs, of numbers whose `times` are given, or are none where
+// each is one occurrence.
+std::uint32_t occurrencesAt(std::span<const std::uint32_t> times, std::size_t index) {
+    return times.empty() ? 1 : times[index];
+}
+
 // The numbers that `partition` of a spread column holds, counting a number held as a count once.
 std::size_t entriesIn(std::span<const SpreadNumbers> column, std::size_t partition) {
     std::size_t entries = 0;
@@ -96,7 +102,7 @@ void forEachRun(std::span<const SpreadNumbers> column, std::size_t partition, Ta
         const auto nums = piece.numbersIn(partition);
         const auto times = piece.timesIn(partition);
         for (std::size_t index = 0; index < nums.size(); ++index) {
-            const std::uint32_t occurrences = times.empty() ? 1 : times[index];
+            const std::uint32_t occurrences = occurrencesAt(times, index);
             if (!tally.add(nums[index], occurrences)) {
                 // A full tally is handed over and begins anew.
                 const auto [numbers, counts] = tally.counted();
@@ -123,7 +129,7 @@ ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t part
                 const std::int32_t listOneItem = listOneItems[index];
                 if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
                     // At most 2^31 times 2^32, which fits in 64 bits.
-                    const std::int64_t occurrences = times.empty() ? 1 : std::int64_t{times[index]};
+                    const std::int64_t occurrences = occurrencesAt(times, index);
                     sum.addProduct(entry->second, occurrences * listOneItem);
                 }
             }
@@ -184,7 +190,7 @@ PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t 
         listTwo, partition, tally,
         [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> times) {
             for (std::size_t index = 0; index < nums.size(); ++index) {
-                listTwoMap[nums[index]] += times.empty() ? 1 : std::int64_t{times[index]};
+                listTwoMap[nums[index]] += occurrencesAt(times, index);
             }
         });
     return listTwoMap;
