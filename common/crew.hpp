@@ -88,9 +88,11 @@ class Crew {
     }
 
     // Waits until every task handed over has been joined, or the work has ended, and lets go of
-    // the spent tasks, so that their memory is free.
+    // the spent tasks, so that their memory is free. Where no thread was started, this thread
+    // works out the tasks that wait.
     void drain() {
         std::unique_lock lock(mutex_);
+        workOutWaitingIfAlone(lock);
         forRoom_.wait(lock, [this] { return handed_ == joined_ || stopped_; });
         spent_.clear();
     }
@@ -107,11 +109,7 @@ class Crew {
             std::unique_lock lock(mutex_);
             closed_ = true;
             forThreads_.notify_all();
-            if (threads_.empty()) {
-                while (!waiting_.empty() && !stopped_) {
-                    workOne(lock, ownWorker());
-                }
-            }
+            workOutWaitingIfAlone(lock);
             forRoom_.wait(lock, [this] { return handed_ == joined_ || stopped_; });
             stopped_ = true;
         }
@@ -161,11 +159,16 @@ class Crew {
     void noMoreThreads(std::unique_lock<std::mutex>& lock) {
         wanted_ = std::max(1U, static_cast<unsigned>(threads_.size()));
         allowed_ = std::min(allowed_, wanted_);
-        if (threads_.empty()) {
-            wanted_ = 1;
-            while (!waiting_.empty() && !stopped_) {
-                workOne(lock, ownWorker());
-            }
+        workOutWaitingIfAlone(lock);
+    }
+
+    // Where no thread was started, no other thread works out the tasks that wait: this one does.
+    void workOutWaitingIfAlone(std::unique_lock<std::mutex>& lock) {
+        if (!threads_.empty()) {
+            return;
+        }
+        while (!waiting_.empty() && !stopped_) {
+            workOne(lock, ownWorker());
         }
     }
 

@@ -40,6 +40,32 @@ struct Trouble {
     // at the same time, or always.
     std::string_view needsMemoryAlone{};
     bool alwaysOutOfMemory = false;
+    // Reading past this many bytes runs out of memory.
+    std::size_t readsOutOfMemoryFrom = std::string::npos;
+};
+
+// A source that runs out of memory, as a piece's buffer that cannot grow does, where `trouble`
+// says.
+class SourceShortOfMemory : public Source {
+  public:
+    SourceShortOfMemory(std::string_view text, const testsupport::ReadingWay& way,
+                        const Trouble& trouble)
+        : text_(text, way, trouble.errorAtEnd), trouble_(trouble) {}
+
+    ReadResult read(std::span<char> into) override {
+        if (given_ >= trouble_.readsOutOfMemoryFrom) {
+            throw std::bad_alloc();
+        }
+        const std::size_t before = trouble_.readsOutOfMemoryFrom - given_;
+        const auto result = text_.read(into.first(std::min(into.size(), before)));
+        given_ += result.size;
+        return result;
+    }
+
+  private:
+    testsupport::StringSource text_;
+    const Trouble& trouble_;
+    std::size_t given_ = 0;
 };
 
 bool holds(std::string_view piece, std::string_view part) {
@@ -49,7 +75,7 @@ bool holds(std::string_view piece, std::string_view part) {
 // Reads `text` the given way, in pieces of lines.
 Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
              const Trouble& trouble = {}) {
-    testsupport::StringSource source(text, way, trouble.errorAtEnd);
+    SourceShortOfMemory source(text, way, trouble);
     std::atomic<int> atWork = 0;
     const auto makeWorker = [&trouble, &atWork] {
         return [&trouble, &atWork](std::string_view piece) {
@@ -206,6 +232,19 @@ TEST(ForEachPiece, GivesOutOfMemoryWhereAPieceRunsOutAlone) {
             piecesOf(input, way, {.needsMemoryAlone = "big", .alwaysOutOfMemory = true});
         EXPECT_TRUE(run.ranOutOfMemory);
         EXPECT_EQ(run.pieces, piecesBefore(input, 64, "big"));
+    }
+}
+
+TEST(ForEachPiece, GivesOutOfMemoryAfterThePiecesBeforeWhereAPieceCannotBeHeld) {
+    const Trouble outOfMemory{.readsOutOfMemoryFrom = 12};
+    for (const auto& way : testsupport::manyWaysOfReading()) {
+        SCOPED_TRACE(testing::Message() << way);
+        const auto run = piecesOf(text, way, outOfMemory);
+        EXPECT_EQ(run.error, ENOMEM);
+        EXPECT_TRUE(text.substr(0, 12).starts_with(joined(run.pieces)));
+        EXPECT_TRUE(run.pieces.empty() || run.pieces.back().ends_with('\n'));
+        const testsupport::ReadingWay oneThread{way.chunkSize, {way.plan.pieceSize, 1}};
+        EXPECT_EQ(run.pieces, piecesOf(text, oneThread, outOfMemory).pieces);
     }
 }
 
