@@ -82,15 +82,16 @@ std::optional<Failure> ColumnBuilder::add(PieceNumbers&& piece) {
     const bool startsInsidePair = numbers_ % 2 != 0;
     IntegerList& left = startsInsidePair ? piece.second : piece.first;
     IntegerList& right = startsInsidePair ? piece.first : piece.second;
+    // What may run out of memory comes first, so that reading is still at the piece's first line.
+    listOneSpread_.push_back(
+        std::move(*(startsInsidePair ? piece.secondSpread : piece.firstSpread)));
+    listTwoSpread_.push_back(
+        std::move(*(startsInsidePair ? piece.firstSpread : piece.secondSpread)));
     numbers_ += left.size() + right.size();
     if (!piece.first.empty()) {
         lastNumberLine_ = lineEnds_ + piece.lastNumberLine;
     }
     lineEnds_ += piece.lineEnds;
-    listOneSpread_.push_back(
-        std::move(*(startsInsidePair ? piece.secondSpread : piece.firstSpread)));
-    listTwoSpread_.push_back(
-        std::move(*(startsInsidePair ? piece.firstSpread : piece.secondSpread)));
     listOne_.splice(listOne_.end(), left);
     listTwo_.splice(listTwo_.end(), right);
     return std::nullopt;

@@ -36,7 +36,8 @@ struct OutOfMemoryOnLine : std::bad_alloc {
 // Reads all of `source` in pieces, worked out on the threads of `plan`, and hands what the pieces
 // give, in file order, to `joiner`: its add(result) returns the failure of a piece, with the line
 // counted in the file, and its lineReached() the line that reading has reached. Returns the first
-// failure in file order, trouble in reading the input and running out of memory among them.
+// failure in file order, trouble in reading the input and running out of memory among them:
+// wherever memory runs out while reading, the failure names a line.
 template <class MakeWorker, class Joiner>
 std::optional<Failure> readInPieces(pieces::Source& source, const pieces::Plan& plan,
                                     pieces::Items items, MakeWorker makeWorker, Joiner& joiner) {
@@ -53,6 +54,10 @@ std::optional<Failure> readInPieces(pieces::Source& source, const pieces::Plan& 
     } catch (const OutOfMemoryOnLine& outOfMemory) {
         // Every piece before the one that ran out of memory has been joined.
         failure = readingFailure(ENOMEM, joiner.lineReached() - 1 + outOfMemory.line);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where no line is named: in making a worker, in the bookkeeping of the
+        // pieces, or in joining one. Reading had reached the first piece not joined.
+        failure = readingFailure(ENOMEM, joiner.lineReached());
     }
     return failure;
 }
