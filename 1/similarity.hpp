@@ -183,10 +183,7 @@ class SpreadNumbers {
     // which must outlive the spread.
     template <class Numbers>
     SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
-        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
-          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1),
-          sketches_(partitions) {
+        : SpreadNumbers(partitions, arena) {
         place(numbers, std::span<const std::uint32_t>());
     }
 
@@ -194,10 +191,7 @@ class SpreadNumbers {
     template <class Numbers>
     SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena,
                   FewCounts& few)
-        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
-          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1),
-          sketches_(partitions) {
+        : SpreadNumbers(partitions, arena) {
         if (const auto counted = few.count(numbers)) {
             place(counted->numbers, counted->times);
         } else {
@@ -226,6 +220,13 @@ class SpreadNumbers {
     }
 
   private:
+    // No numbers yet, in `partitions` empty partitions.
+    SpreadNumbers(std::size_t partitions, memory::Arena& arena)
+        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
+          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
+          starts_(partitions + 1),
+          sketches_(partitions) {}
+
     // Two passes over the numbers: one counts each partition's numbers, the other puts them, and
     // how often each occurs where that is given, in place: from the last to the first, each at
     // the end of what its partition has left, so that they keep their order.
