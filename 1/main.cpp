@@ -6,7 +6,7 @@
 #include "input_file.hpp"
 #include "integer_list.hpp"
 #include "pair_reader.hpp"
-#include "program_io.hpp"
+#include "run_program.hpp"
 #include "similarity.hpp"
 
 namespace {

@@ -1,10 +1,11 @@
 #include "pair_reader.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstddef>
-#include <new>
 #include <string>
 #include <utility>
+
+#include "read_in_pieces.hpp"
 
 namespace pairscore {
 namespace {
@@ -16,6 +17,13 @@ std::string describeBadToken(std::string_view token, std::errc error) {
     return text::quote(token) + " is not a number";
 }
 
+// Makes room for one more, growing as push_back would.
+void makeRoomForOneMore(std::vector<SpreadNumbers>& spreads) {
+    if (spreads.size() == spreads.capacity()) {
+        spreads.reserve(std::max<std::size_t>(16, 2 * spreads.capacity()));
+    }
+}
+
 }  // namespace
 
 bool tokenRefused(std::string_view tokenStart) {
@@ -23,9 +31,7 @@ bool tokenRefused(std::string_view tokenStart) {
 }
 
 PieceNumbers PieceReader::operator()(std::string_view piece) {
-    memory::Arena& firstArena = pool_.newArena();
-    memory::Arena& secondArena = pool_.newArena();
-    PieceNumbers numbers(firstArena, secondArena);
+    PieceNumbers numbers(pool_);
     const char* const last = piece.data() + piece.size();
     for (auto& numbersInTurn : inTurn_) {
         numbersInTurn.clear();
@@ -38,51 +44,43 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
     std::vector<std::int32_t>* otherInTurn = &inTurn_.back();
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;
-    try {
-        for (const char* at = piece.data(); at != last;) {
-            if (text::isSpace(*at)) {
-                lineEnds += *at == '\n' ? 1 : 0;
-                ++at;
-                continue;
-            }
-            std::int32_t number = 0;
-            const auto [end, error] = text::readInt32(at, last, number);
-            if (error != std::errc{}) {
-                const std::string_view rest(at, static_cast<std::size_t>(last - at));
-                const auto token = rest.substr(0, rest.find_first_of(text::spaces));
-                numbers.failure = Failure{lineEnds + 1, describeBadToken(token, error)};
-                return numbers;
-            }
-            list->push_back(number);
-            inTurn->push_back(number);
-            std::swap(list, otherList);
-            std::swap(inTurn, otherInTurn);
-            lastNumberLine = lineEnds + 1;
-            at = end;
+    for (const char* at = piece.data(); at != last;) {
+        if (text::isSpace(*at)) {
+            lineEnds += *at == '\n' ? 1 : 0;
+            ++at;
+            continue;
         }
-        numbers.lineEnds = lineEnds;
-        numbers.lastNumberLine = lastNumberLine;
-        numbers.firstSpread.emplace(inTurn_.front(), partitions_, firstArena, few_);
-        numbers.secondSpread.emplace(inTurn_.back(), partitions_, secondArena, few_);
-    } catch (const std::bad_alloc&) {
-        // What the piece took goes back, its lists first, since they live in it.
-        numbers = PieceNumbers(firstArena, secondArena);
-        firstArena.reset();
-        secondArena.reset();
-        throw io::OutOfMemoryOnLine(lineEnds + 1);
+        std::int32_t number = 0;
+        const auto [end, error] = text::readInt32(at, last, number);
+        if (error != std::errc{}) {
+            const std::string_view rest(at, static_cast<std::size_t>(last - at));
+            const auto token = rest.substr(0, rest.find_first_of(text::spaces));
+            numbers.failure = Failure{lineEnds + 1, describeBadToken(token, error)};
+            return numbers;
+        }
+        list->push_back(number);
+        inTurn->push_back(number);
+        std::swap(list, otherList);
+        std::swap(inTurn, otherInTurn);
+        lastNumberLine = lineEnds + 1;
+        at = end;
     }
+    numbers.lineEnds = lineEnds;
+    numbers.lastNumberLine = lastNumberLine;
+    numbers.firstSpread.emplace(inTurn_.front(), partitions_, numbers.firstMemory.arena(), few_);
+    numbers.secondSpread.emplace(inTurn_.back(), partitions_, numbers.secondMemory.arena(), few_);
     return numbers;
 }
 
-std::optional<Failure> ColumnBuilder::add(PieceNumbers&& piece) {
-    if (piece.failure) {
-        return Failure{lineEnds_ + *piece.failure->line, piece.failure->what};
-    }
+void ColumnBuilder::add(PieceNumbers& piece) {
+    // Only room for the spreads may run out of memory, and it is made first, so that a piece is
+    // added whole or not at all.
+    makeRoomForOneMore(listOneSpread_);
+    makeRoomForOneMore(listTwoSpread_);
     // A piece whose first number is a right one began inside a pair.
     const bool startsInsidePair = numbers_ % 2 != 0;
     IntegerList& left = startsInsidePair ? piece.second : piece.first;
     IntegerList& right = startsInsidePair ? piece.first : piece.second;
-    // What may run out of memory comes first, so that reading is still at the piece's first line.
     listOneSpread_.push_back(
         std::move(*(startsInsidePair ? piece.secondSpread : piece.firstSpread)));
     listTwoSpread_.push_back(
@@ -94,7 +92,8 @@ std::optional<Failure> ColumnBuilder::add(PieceNumbers&& piece) {
     lineEnds_ += piece.lineEnds;
     listOne_.splice(listOne_.end(), left);
     listTwo_.splice(listTwo_.end(), right);
-    return std::nullopt;
+    piece.firstMemory.keep();
+    piece.secondMemory.keep();
 }
 
 std::optional<Failure> ColumnBuilder::finish() const {

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "arena.hpp"
+#include "failure.hpp"
 #include "integer_list.hpp"
 #include "pieces.hpp"
-#include "program_io.hpp"
 #include "similarity.hpp"
 #include "text.hpp"
 
@@ -30,11 +31,18 @@ inline constexpr pieces::Items wholeNumbers = {
 
 // The numbers of one piece of the file, in order, taken in turn into two lists, and each list
 // spread over the partitions that count them. Whether the first of them is a left or a right
-// number depends on how many came before, which only the pieces before know.
+// number depends on how many came before, which only the pieces before know. Each list takes its
+// nodes, and its spread its numbers, from an arena of its own, which goes back to the pool with
+// the piece unless the piece is joined into the columns.
 struct PieceNumbers {
-    PieceNumbers(memory::Arena& firstArena, memory::Arena& secondArena)
-        : first(emptyListIn(firstArena)), second(emptyListIn(secondArena)) {}
+    explicit PieceNumbers(memory::ArenaPool& pool)
+        : firstMemory(pool),
+          secondMemory(pool),
+          first(emptyListIn(firstMemory.arena())),
+          second(emptyListIn(secondMemory.arena())) {}
 
+    memory::ArenaLease firstMemory;
+    memory::ArenaLease secondMemory;
     IntegerList first;   // the piece's 1st, 3rd, 5th ... numbers
     IntegerList second;  // its 2nd, 4th ... numbers
     std::optional<SpreadNumbers> firstSpread;
@@ -54,10 +62,8 @@ class PieceReader {
         : pool_(pool), partitions_(partitions) {}
 
     // Reads the white-space-separated integers of `piece`, and spreads each list over the
-    // partitions. Each of the two lists takes its nodes, and its spread its numbers, from an
-    // arena of its own, so that a column's nodes lie together, in runs that are walked at the
-    // speed of memory, and the arena takes little more than the piece's numbers need, however
-    // many threads read. Throws io::OutOfMemoryOnLine where the numbers cannot be held.
+    // partitions. A list's nodes lie together, in runs that are walked at the speed of memory,
+    // and its arena takes little more than the piece's numbers need, however many threads read.
     PieceNumbers operator()(std::string_view piece);
 
   private:
@@ -77,8 +83,8 @@ class ColumnBuilder {
     ColumnBuilder(IntegerList& listOne, IntegerList& listTwo)
         : listOne_(listOne), listTwo_(listTwo) {}
 
-    // Adds the next piece, and returns its failure with the line counted in the file.
-    std::optional<Failure> add(PieceNumbers&& piece);
+    // Adds the next piece, which has no failure, and keeps its memory for the columns.
+    void add(PieceNumbers& piece);
     // Ends the input: a number left without a partner is refused.
     [[nodiscard]] std::optional<Failure> finish() const;
 

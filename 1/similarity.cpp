@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "crew.hpp"
+#include "ordered_work.hpp"
 
 namespace pairscore {
 namespace {

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "input_file.hpp"
-#include "program_io.hpp"
 #include "report_counter.hpp"
+#include "run_program.hpp"
 
 int main() {
     return io::runProgram("reportsafe", []() -> io::Outcome {

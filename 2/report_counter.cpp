@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <utility>
 
+#include "read_in_pieces.hpp"
 #include "text.hpp"
 
 namespace reportsafe {
@@ -110,24 +110,18 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
         }
         piece.remove_prefix(std::min(lineEnd + 1, piece.size()));
 
-        const std::int64_t lineNumber = count.lines + 1;
-        try {
-            // The lists of the line before are gone; their memory serves this line's.
-            arena.reset();
-            auto levels = emptyListIn(arena);
-            if (auto problem = parseLevels(line, levels)) {
-                count.failure = Failure{lineNumber, std::move(*problem)};
-                return count;
-            }
-            count.lines = lineNumber;
-            if (count.direction) {
-                count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
-            } else {
-                judgeUnderEachDirection(levels, count);
-            }
-        } catch (const std::bad_alloc&) {
-            arena.reset();
-            throw io::OutOfMemoryOnLine(lineNumber);
+        // The lists of the line before are gone; their memory serves this line's.
+        arena.reset();
+        auto levels = emptyListIn(arena);
+        if (auto problem = parseLevels(line, levels)) {
+            count.failure = Failure{count.lines + 1, std::move(*problem)};
+            return count;
+        }
+        ++count.lines;
+        if (count.direction) {
+            count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+        } else {
+            judgeUnderEachDirection(levels, count);
         }
     }
     // A thread that waits for its next piece holds no long report's memory meanwhile.
@@ -135,16 +129,12 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
     return count;
 }
 
-std::optional<Failure> ReportJoiner::add(const PieceCount& piece) {
-    if (piece.failure) {
-        return Failure{linesRead_ + *piece.failure->line, piece.failure->what};
-    }
+void ReportJoiner::add(const PieceCount& piece) {
     linesRead_ += piece.lines;
     safeReports_ += piece.leadingSafeReports.under(direction_) + piece.safeReports;
     if (piece.direction) {
         direction_ = piece.direction;
     }
-    return std::nullopt;
 }
 
 std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure.hpp"
 #include "pieces.hpp"
-#include "program_io.hpp"
 #include "report_judge.hpp"
 
 namespace reportsafe {
@@ -58,15 +58,14 @@ struct PieceCount {
 };
 
 // Counts the lines of `piece` and judges their reports, whose lists take their nodes from
-// `arena`. The last line may lack a line end. Throws io::OutOfMemoryOnLine where a line's
-// report cannot be held.
+// `arena`. The last line may lack a line end.
 PieceCount countPiece(std::string_view piece, memory::Arena& arena);
 
 // Adds up, in file order, what the pieces of a file add to the counts.
 class ReportJoiner {
   public:
-    // Adds the next piece, and returns its failure with the line counted in the file.
-    std::optional<Failure> add(const PieceCount& piece);
+    // Adds the next piece, which has no failure.
+    void add(const PieceCount& piece);
 
     [[nodiscard]] std::int64_t linesRead() const { return linesRead_; }
     // The line that reading has reached.

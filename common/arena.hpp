@@ -19,8 +19,9 @@ class ArenaPool;
 
 // Memory for list nodes that are released all together. Allocation bumps a pointer through a
 // small fixed block, then through heap blocks that grow as they are needed, or, for an arena of a
-// pool, through small blocks of the memory that the pool shares out. Nothing is given back one
-// by one; reset() takes everything back at once and keeps the fixed block.
+// pool, through runs of the memory that the pool shares out. Nothing is given back one by one;
+// reset() takes everything back at once and keeps the fixed block, and an arena of a pool gives
+// its runs back to the pool, to serve other arenas.
 class Arena {
   public:
     // Every allocation is rounded up to this, so that the pointer stays aligned for the nodes.
@@ -41,7 +42,7 @@ class Arena {
         }
         const std::size_t size = rounded(bytes);
         if (room() < size) {
-            startSharedBlock(size);
+            startRun(size);
         }
         return bump(size);
     }
@@ -52,17 +53,15 @@ class Arena {
         return pool_ != nullptr ? static_cast<const void*>(pool_) : this;
     }
 
-    void reset() {
-        heapBlocks_.clear();
-        nextHeapBlockSize_ = firstHeapBlockSize;
-        next_ = fixedBlock_.data();
-        end_ = fixedBlock_.data() + fixedBlock_.size();
-    }
+    void reset() noexcept;
 
   private:
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
     // Blocks that no node reaches still take address space, of which a 32-bit program has little.
     static constexpr std::size_t largestHeapBlockSize = std::size_t{16} << 20U;
+    // An arena of a pool takes small runs, so that the many arenas of a pool leave little
+    // unused, whatever the number of threads that fill them.
+    static constexpr std::size_t runSize = std::size_t{64} << 10U;
 
     struct FreeHeapBlock {
         std::size_t alignment;
@@ -72,9 +71,11 @@ class Arena {
     };
     using HeapBlock = std::unique_ptr<std::byte, FreeHeapBlock>;
 
-    // An arena of a pool takes small blocks, so that the many arenas of a pool leave little
-    // unused, whatever the number of threads that fill them.
-    static constexpr std::size_t sharedBlockSize = std::size_t{64} << 10U;
+    // What begins each run that an arena of a pool takes: the run taken before it, and its size.
+    struct Run {
+        Run* previous;
+        std::size_t size;
+    };
 
     friend class ArenaPool;
 
@@ -95,7 +96,8 @@ class Arena {
         return bump(size);
     }
 
-    void startSharedBlock(std::size_t atLeast);
+    // Takes a run from the pool with room for `size` bytes after its header.
+    void startRun(std::size_t size);
 
     // A block is left uninitialised, so pages that no node reaches are never touched. A growing
     // block of a huge page or more is made of whole huge pages, which the system is asked to use.
@@ -123,6 +125,7 @@ class Arena {
     std::byte* next_ = fixedBlock_.data();
     std::byte* end_ = fixedBlock_.data() + fixedBlock_.size();
     ArenaPool* pool_ = nullptr;
+    Run* lastRun_ = nullptr;  // of an arena of a pool: the runs it took, the last first
 };
 
 // Arenas for lists that are built apart, on several threads, and joined later: each thread takes
@@ -135,29 +138,78 @@ class ArenaPool {
         return arenas_.emplace_back(*this);
     }
 
-    // `bytes` of the memory that the pool shares out to its arenas in runs, one after another in
-    // large blocks. Threads may ask at once.
-    void* shareOut(std::size_t bytes) {
+  private:
+    friend class Arena;
+
+    // A run of at least `bytes`: one that an arena gave back, or the next of the memory that the
+    // pool shares out in large blocks. Threads may ask at once.
+    Arena::Run* takeRun(std::size_t bytes) {
         const std::lock_guard lock(mutex_);
-        return shared_.allocateFromHeap(bytes);
+        for (Arena::Run** free = &freeRuns_; *free != nullptr; free = &(*free)->previous) {
+            if ((*free)->size >= bytes) {
+                return std::exchange(*free, (*free)->previous);
+            }
+        }
+        auto* const run = static_cast<Arena::Run*>(shared_.allocateFromHeap(bytes));
+        run->size = bytes;
+        return run;
     }
 
-  private:
+    void giveBack(Arena::Run* run) noexcept {
+        const std::lock_guard lock(mutex_);
+        run->previous = freeRuns_;
+        freeRuns_ = run;
+    }
+
     std::mutex mutex_;
     std::deque<Arena> arenas_;
     Arena shared_;
+    Arena::Run* freeRuns_ = nullptr;  // given back, the last first
 };
 
-inline void Arena::startSharedBlock(std::size_t atLeast) {
-    const std::size_t size = std::max(sharedBlockSize, atLeast);
-    try {
-        next_ = static_cast<std::byte*>(pool_->shareOut(size));
-        end_ = next_ + size;
-    } catch (const std::bad_alloc&) {
-        // The pool's next large block does not fit; a block of just this size may.
-        startHeapBlock(atLeast, false);
-    }
+inline void Arena::startRun(std::size_t size) {
+    constexpr std::size_t header = (sizeof(Run) + grain - 1) / grain * grain;
+    Run* const run = pool_->takeRun(std::max(runSize, header + size));
+    run->previous = lastRun_;
+    lastRun_ = run;
+    auto* const start = static_cast<std::byte*>(static_cast<void*>(run));
+    next_ = start + header;
+    end_ = start + run->size;
 }
+
+inline void Arena::reset() noexcept {
+    heapBlocks_.clear();
+    nextHeapBlockSize_ = firstHeapBlockSize;
+    while (lastRun_ != nullptr) {
+        pool_->giveBack(std::exchange(lastRun_, lastRun_->previous));
+    }
+    next_ = fixedBlock_.data();
+    end_ = fixedBlock_.data() + fixedBlock_.size();
+}
+
+// An arena of a pool, whose memory goes back to the pool when the lease goes, unless it is kept:
+// what a piece of work builds in it then goes back where the work fails or is not used.
+class ArenaLease {
+  public:
+    explicit ArenaLease(ArenaPool& pool) : arena_(&pool.newArena()) {}
+    ArenaLease(const ArenaLease&) = delete;
+    ArenaLease& operator=(const ArenaLease&) = delete;
+    ArenaLease(ArenaLease&& other) noexcept : arena_(std::exchange(other.arena_, nullptr)) {}
+    ArenaLease& operator=(ArenaLease&&) = delete;
+    ~ArenaLease() {
+        if (arena_ != nullptr) {
+            arena_->reset();
+        }
+    }
+
+    [[nodiscard]] Arena& arena() const { return *arena_; }
+
+    // Leaves what the arena holds to the pool, for as long as the pool lives.
+    void keep() noexcept { arena_ = nullptr; }
+
+  private:
+    Arena* arena_;
+};
 
 // Lets a standard container take its nodes from an Arena.
 template <class T>

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -14,294 +12,231 @@
 #include <utility>
 #include <vector>
 
-// Tasks handed over in order, worked out on several threads at once, and their results joined in
-// the order the tasks were handed over, so that the outcome is that of working them out one after
-// another on one thread.
 namespace work {
 
-// Works out tasks on up to `threads` threads. Each thread makes one worker with makeWorker() and
-// calls it with each task it takes, so that a worker may keep what serves task after task, such
-// as memory. Results are handed to `join` in task order, one call at a time, on any thread, up to
-// the first that `join` refuses by returning false.
+// A pool of threads that works out tasks handed over in order and gives their outcomes back in
+// the same order. It keeps order and nothing else: what a task's work throws is that task's
+// outcome, given back in its turn.
 //
-// With one thread, or where no other thread can be started, each task is worked out by the
-// thread that hands it over. Otherwise threads are started as tasks wait for them, and fewer run
-// where no more can be started.
+// Threads are started as tasks wait for them, from the second task on, up to `threads`; the
+// thread that hands the tasks over is not among them. Where no thread runs (`threads` is 1, none
+// could be started, only one task was handed over, or after goAlone()), the handing thread works
+// out each task itself as it takes it back. Each thread, the handing one included, makes one
+// worker with makeWorker() as it begins its first task, and calls it with each task it works
+// out, so that a worker may keep what serves task after task, such as memory.
 //
-// A task whose worker throws std::bad_alloc while other tasks are worked out at the same time is
-// worked out again once fewer threads share the memory, down to one; only a task that runs out of
-// memory alone gives its exception. Whatever a task throws is rethrown by hand() or finish() once
-// every task before it has been joined, and no task after it is joined.
-template <class Task, class MakeWorker, class Join>
+// What the crew keeps of its tasks is allocated when it is made, so that a thread can throw only
+// in a task's work, making its worker included.
+template <class Task, class MakeWorker>
 class Crew {
   public:
     using Worker = std::invoke_result_t<MakeWorker&>;
+    using Result = std::invoke_result_t<Worker&, Task&>;
 
-    // At most `capacity` tasks are handed over and not yet joined at any time.
-    Crew(unsigned threads, std::size_t capacity, MakeWorker& makeWorker, Join& join)
-        : wanted_(std::max(1U, threads)),
-          allowed_(wanted_),
-          makeWorker_(makeWorker),
-          join_(join),
+    // At most `capacity` tasks (at least one) are out at a time: handed over, and not yet taken
+    // back.
+    Crew(unsigned threads, std::size_t capacity, MakeWorker& makeWorker)
+        : makeWorker_(makeWorker),
           slots_(std::max<std::size_t>(1, capacity)),
-          capacity_(slots_.size()) {}
+          startable_(threads > 1 ? threads : 0) {
+        threads_.reserve(startable_);
+    }
 
     Crew(const Crew&) = delete;
     Crew& operator=(const Crew&) = delete;
     Crew(Crew&&) = delete;
     Crew& operator=(Crew&&) = delete;
 
-    ~Crew() {
+    // Each thread finishes the task it works on; the tasks that wait are dropped.
+    ~Crew() { stopThreads(); }
+
+    [[nodiscard]] std::size_t out() const { return handed_ - takenBack_; }
+
+    // Whether another task must wait until one is taken back. Where the handing thread works out
+    // every task and no thread will start, one task out is the most, as when one thread does it
+    // all.
+    [[nodiscard]] bool full() const {
+        const bool oneThread = threads_.empty() && startable_ == 0;
+        return out() >= (oneThread ? 1 : slots_.size());
+    }
+
+    // Whether other threads share the work: some run, or tasks out wait for those to come.
+    [[nodiscard]] bool shared() {
+        if (!threads_.empty()) {
+            return true;
+        }
+        const std::lock_guard lock(mutex_);
+        return startable_ != 0 && next_ != handed_;
+    }
+
+    // Hands over `task`; call it only where the crew is not full(). Where starting a thread for
+    // it throws (other than for want of threads, which leaves fewer threads), the task is not
+    // handed over, and stays the caller's.
+    void hand(Task&& task) {
+        startThreadsForWaitingTasks(1);
         {
             const std::lock_guard lock(mutex_);
-            closed_ = true;
-            stopped_ = true;
+            Slot& slot = slotOf(handed_);
+            slot.task.emplace(std::move(task));
+            slot.state = State::waiting;
+            ++handed_;
         }
-        forThreads_.notify_all();
+        forTasks_.notify_one();
     }
 
-    // Hands over the next task, once fewer than `capacity` are waiting to be joined, and takes
-    // back into `spent` a task that has been joined, if there is one, for its memory to serve the
-    // next. Returns false when the results so far end the work: `join` refused one, or a task
-    // failed (then finish() rethrows); hand over no more then.
-    bool hand(Task task, std::optional<Task>& spent) {
-        std::unique_lock lock(mutex_);
-        forRoom_.wait(lock, [this] { return handed_ - joined_ < capacity_ || stopped_; });
-        if (stopped_) {
-            return false;
-        }
-        const std::size_t index = handed_++;
-        slot(index).task = std::move(task);
-        waiting_.push_back(index);
-        if (wanted_ == 1) {
-            workOne(lock, ownWorker());
-        } else if (handed_ > 1) {
-            // A single task, as a small input gives, is not worth a thread.
-            startThreadIfNeeded(lock);
-            forThreads_.notify_one();
-        }
-        if (!spent_.empty()) {
-            spent.emplace(std::move(spent_.back()));
-            spent_.pop_back();
-        }
-        return !stopped_;
-    }
-
-    // Waits until every task handed over has been joined, or the work has ended, and lets go of
-    // the spent tasks, so that their memory is free. Where no thread was started, this thread
-    // works out the tasks that wait.
-    void drain() {
-        std::unique_lock lock(mutex_);
-        workOutWaitingIfAlone(lock);
-        forRoom_.wait(lock, [this] { return handed_ == joined_ || stopped_; });
-        spent_.clear();
-    }
-
-    // Whether tasks are handed over and not yet joined.
-    [[nodiscard]] bool busy() {
-        const std::lock_guard lock(mutex_);
-        return handed_ != joined_ && !stopped_;
-    }
-
-    // Waits until every task handed over has been joined, then rethrows what a task threw.
-    void finish() {
+    // Waits for the outcome of the oldest task out and hands its result to use(result). Where the
+    // task's work threw, rethrows that instead. Returns the task, for what it holds to serve
+    // again; where use() or the work threw, the task stays out with its outcome.
+    template <class Use>
+    Task takeBack(Use&& use) {
+        Slot& oldest = slotOf(takenBack_);
         {
             std::unique_lock lock(mutex_);
-            closed_ = true;
-            forThreads_.notify_all();
-            workOutWaitingIfAlone(lock);
-            forRoom_.wait(lock, [this] { return handed_ == joined_ || stopped_; });
-            stopped_ = true;
+            if (oldest.state == State::waiting && threads_.empty()) {
+                next_ = std::max(next_, takenBack_ + 1);
+                lock.unlock();
+                workOut(oldest, ownWorker_);
+                lock.lock();
+                oldest.state = State::done;
+            }
+            forOutcome_.wait(lock, [&oldest] { return oldest.state == State::done; });
         }
-        forThreads_.notify_all();
-        for (auto& thread : threads_) {
-            thread.join();
+        if (oldest.thrown) {
+            std::rethrow_exception(oldest.thrown);
         }
-        threads_.clear();
-        if (thrown_) {
-            std::rethrow_exception(thrown_);
+        use(*oldest.result);
+        Task task = std::move(*oldest.task);
+        oldest.clear();
+        ++takenBack_;
+        return task;
+    }
+
+    // Stops every thread, once it has finished the task it works on, and starts none again: from
+    // then on the handing thread works out each task as it takes it back. A task whose work threw
+    // waits again, to be worked out once more by the handing thread.
+    void goAlone() {
+        startable_ = 0;
+        stopThreads();
+        for (std::size_t index = takenBack_; index != handed_; ++index) {
+            Slot& slot = slotOf(index);
+            if (slot.thrown) {
+                slot.thrown = nullptr;
+                slot.state = State::waiting;
+            }
         }
     }
 
   private:
+    enum class State { waiting, working, done };
+
     struct Slot {
+        State state = State::waiting;
         std::optional<Task> task;
-        std::optional<std::invoke_result_t<Worker&, Task&>> result;
+        std::optional<Result> result;
         std::exception_ptr thrown;
-        bool done = false;
+
+        void clear() {
+            task.reset();
+            result.reset();
+            thrown = nullptr;
+        }
     };
 
-    Slot& slot(std::size_t index) { return slots_[index % slots_.size()]; }
+    Slot& slotOf(std::size_t index) { return slots_[index % slots_.size()]; }
 
-    Worker& ownWorker() {
-        if (!ownWorker_) {
-            ownWorker_.emplace(makeWorker_());
-        }
-        return *ownWorker_;
-    }
-
-    // Called with the lock held.
-    void startThreadIfNeeded(std::unique_lock<std::mutex>& lock) {
-        if (threads_.size() >= wanted_ || waiting_.size() <= idle_) {
-            return;
-        }
-        // The worker is made here, so that a thread that runs has one.
-        try {
-            threads_.emplace_back([this, worker = makeWorker_()]() mutable { serve(worker); });
-        } catch (const std::system_error&) {
-            noMoreThreads(lock);
-        } catch (const std::bad_alloc&) {
-            noMoreThreads(lock);
-        }
-    }
-
-    // The threads that run are all there will be; with none, this thread works the tasks out.
-    void noMoreThreads(std::unique_lock<std::mutex>& lock) {
-        wanted_ = std::max(1U, static_cast<unsigned>(threads_.size()));
-        allowed_ = std::min(allowed_, wanted_);
-        workOutWaitingIfAlone(lock);
-    }
-
-    // Where no thread was started, no other thread works out the tasks that wait: this one does.
-    void workOutWaitingIfAlone(std::unique_lock<std::mutex>& lock) {
-        if (!threads_.empty()) {
-            return;
-        }
-        while (!waiting_.empty() && !stopped_) {
-            workOne(lock, ownWorker());
-        }
-    }
-
-    // What each started thread does until the work ends.
-    void serve(Worker& worker) {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            ++idle_;
-            forThreads_.wait(lock, [this] {
-                return stopped_ || (closed_ && waiting_.empty()) ||
-                       (!waiting_.empty() && busy_ < allowed_);
-            });
-            --idle_;
-            if (stopped_ || waiting_.empty()) {
-                return;
-            }
-            workOne(lock, worker);
-        }
-    }
-
-    // Takes the first waiting task, works it out without holding the lock, and joins what can be.
-    void workOne(std::unique_lock<std::mutex>& lock, Worker& worker) {
-        const std::size_t index = waiting_.front();
-        waiting_.pop_front();
-        const bool alone = busy_ == 0 && allowed_ == 1;
-        ++busy_;
-        Slot& done = slot(index);
-        lock.unlock();
-        std::optional<std::invoke_result_t<Worker&, Task&>> result;
-        std::exception_ptr thrown;
-        bool tryAgain = false;
-        try {
-            result.emplace(worker(*done.task));
-        } catch (const std::bad_alloc&) {
-            tryAgain = !alone;
-            thrown = std::current_exception();
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        lock.lock();
-        --busy_;
-        // A thread held back while fewer tasks are allowed at once may go on.
-        if (allowed_ < wanted_ && !waiting_.empty()) {
-            forThreads_.notify_one();
-        }
-        if (tryAgain) {
-            // Fewer tasks at once, and fewer out, take less memory; spent tasks take none.
-            allowed_ = std::max(1U, allowed_ / 2);
-            capacity_ = std::min(capacity_, std::size_t{2} * allowed_);
-            spent_.clear();
-            waiting_.push_front(index);
-            forThreads_.notify_all();
-            return;
-        }
-        done.result = std::move(result);
-        done.thrown = thrown;
-        done.done = true;
-        joinInOrder();
-    }
-
-    // Joins the tasks that are done and follow the last joined, in order. Called with the lock
-    // held.
-    void joinInOrder() {
-        while (joined_ != handed_ && slot(joined_).done && !stopped_) {
-            Slot& next = slot(joined_);
-            if (next.thrown) {
-                fail(next.thrown);
-                return;
+    // Starts threads, from the second task on, until every task that waits, and `coming` more,
+    // has a thread that will take it.
+    void startThreadsForWaitingTasks(std::size_t coming) {
+        while (threads_.size() < startable_) {
+            {
+                const std::lock_guard lock(mutex_);
+                const std::size_t waiting = handed_ - next_ + coming;
+                if (handed_ + coming < 2 || waiting <= idle_) {
+                    return;
+                }
+                ++idle_;
             }
             try {
-                stopped_ = !join_(std::move(*next.result));
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                // No more threads can be started: those that run are all there will be.
+                forgetThreadNotStarted();
+                startable_ = static_cast<unsigned>(threads_.size());
+                return;
             } catch (...) {
-                fail(std::current_exception());
+                forgetThreadNotStarted();
+                throw;
+            }
+        }
+    }
+
+    void forgetThreadNotStarted() {
+        const std::lock_guard lock(mutex_);
+        --idle_;
+    }
+
+    // What each started thread does until it is stopped.
+    void serve() {
+        std::optional<Worker> worker;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            forTasks_.wait(lock, [this] { return stopping_ || next_ != handed_; });
+            if (stopping_) {
                 return;
             }
-            spent_.push_back(std::move(*next.task));
-            next = Slot{};
-            ++joined_;
-        }
-        forRoom_.notify_all();
-        if (stopped_) {
-            forThreads_.notify_all();
+            Slot& slot = slotOf(next_++);
+            slot.state = State::working;
+            --idle_;
+            lock.unlock();
+            workOut(slot, worker);
+            lock.lock();
+            slot.state = State::done;
+            ++idle_;
+            forOutcome_.notify_one();
         }
     }
 
-    void fail(std::exception_ptr thrown) {
-        thrown_ = std::move(thrown);
-        stopped_ = true;
-        forRoom_.notify_all();
-        forThreads_.notify_all();
+    // Works out the task of `slot` with `worker`, made first where there is none yet, and keeps
+    // the result, or what was thrown, in the slot.
+    void workOut(Slot& slot, std::optional<Worker>& worker) noexcept {
+        try {
+            if (!worker) {
+                worker.emplace(makeWorker_());
+            }
+            slot.result.emplace((*worker)(*slot.task));
+        } catch (...) {
+            slot.thrown = std::current_exception();
+        }
     }
 
-    unsigned wanted_;   // the threads that work tasks out; with 1, the one that hands them over
-    unsigned allowed_;  // how many tasks may be worked out at once
+    void stopThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        forTasks_.notify_all();
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+        const std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+
     MakeWorker& makeWorker_;
-    Join& join_;
-    std::optional<Worker> ownWorker_;  // this thread's, where it works tasks out itself
+    std::optional<Worker> ownWorker_;  // the handing thread's, where it works tasks out
 
     std::mutex mutex_;
-    std::condition_variable forThreads_;  // a task waits, or the work ends
-    std::condition_variable forRoom_;     // a task was joined, or the work ends
-    std::vector<Slot> slots_;             // the tasks handed over and not joined, by index
-    std::size_t capacity_;                // how many tasks may be out at once
-    std::deque<std::size_t> waiting_;     // the tasks that no thread works on yet, in order
-    std::vector<Task> spent_;             // joined tasks, for their memory to be used again
-    std::size_t handed_ = 0;
-    std::size_t joined_ = 0;
-    unsigned busy_ = 0;
-    unsigned idle_ = 0;
-    bool closed_ = false;   // no more tasks will come
-    bool stopped_ = false;  // the work has ended
-    std::exception_ptr thrown_;
-    std::vector<std::jthread> threads_;
+    std::condition_variable forTasks_;    // a task waits, or the threads are to stop
+    std::condition_variable forOutcome_;  // a task is done
+    std::vector<Slot> slots_;             // the tasks out, by index modulo their number
+    std::size_t handed_ = 0;              // tasks handed over,
+    std::size_t next_ = 0;                // taken by a thread (or by the handing one),
+    std::size_t takenBack_ = 0;           // and taken back, each in order
+    unsigned idle_ = 0;                   // started threads that are not working a task out
+    bool stopping_ = false;
+    unsigned startable_;  // the most threads that may run; 0 where the handing thread does all
+    std::vector<std::thread> threads_;
 };
-
-// Works out worker(0) to worker(count - 1) on up to `threads` threads, this one among them, each
-// with a worker of its own from makeWorker(), and hands the results to `join` in index order, as
-// a Crew does.
-template <class MakeWorker, class Join>
-void forEachIndex(std::size_t count, unsigned threads, MakeWorker makeWorker, Join join) {
-    auto makeIndexWorker = [&makeWorker] {
-        return [worker = makeWorker()](std::size_t& index) mutable { return worker(index); };
-    };
-    auto joinAll = [&join](auto&& result) {
-        join(std::forward<decltype(result)>(result));
-        return true;
-    };
-    Crew<std::size_t, decltype(makeIndexWorker), decltype(joinAll)> crew(
-        threads, std::max<std::size_t>(1, count), makeIndexWorker, joinAll);
-    std::optional<std::size_t> spent;
-    for (std::size_t index = 0; index < count && crew.hand(index, spent); ++index) {
-    }
-    crew.finish();
-}
 
 }  // namespace work

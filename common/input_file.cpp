@@ -16,18 +16,18 @@ constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
 // Binary mode: a carriage return before a line feed reaches the programs on every platform.
 InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
     if (!file_) {
-        error_ = errno;
+        end_.error = errno;
         // Some C runtimes say only "Permission denied" for a directory; the name says more.
         std::error_code ignored;
         if (std::filesystem::is_directory(inputName, ignored)) {
-            error_ = EISDIR;
+            end_.error = EISDIR;
         }
         return;
     }
     ahead_.resize(byteOrderMark.size());
-    const auto [size, error] = readFromFile(ahead_);
-    ahead_.resize(size);
-    error_ = error;
+    end_ = readFromFile(ahead_);
+    ahead_.resize(end_.size);
+    end_.size = 0;
     if (ahead_ == byteOrderMark) {
         ahead_.clear();
     }
@@ -37,25 +37,31 @@ pieces::ReadResult InputFile::read(std::span<char> into) {
     const std::size_t fromAhead = std::min(ahead_.size(), into.size());
     std::copy_n(ahead_.begin(), fromAhead, into.begin());
     ahead_.erase(0, fromAhead);
-    if (error_ != 0) {
-        return {fromAhead, ahead_.empty() ? error_ : 0};
+    if (end_.ended || end_.error != 0) {
+        if (!ahead_.empty()) {
+            return {.size = fromAhead};
+        }
+        return {.size = fromAhead, .ended = end_.ended, .error = end_.error};
     }
-    const auto [size, error] = readFromFile(into.subspan(fromAhead));
-    return {fromAhead + size, error};
+    const auto fromFile = readFromFile(into.subspan(fromAhead));
+    return {.size = fromAhead + fromFile.size, .ended = fromFile.ended, .error = fromFile.error};
 }
 
-// Fills `into` unless the file ends first. An interrupted read is tried again.
+// Fills `into` unless the file ends or a read fails first. An interrupted read is tried again.
 pieces::ReadResult InputFile::readFromFile(std::span<char> into) {
     std::size_t got = 0;
     while (true) {
         errno = 0;
         got += std::fread(into.data() + got, 1, into.size() - got, file_.get());
-        if (got == into.size() || std::ferror(file_.get()) == 0) {
-            return {got, 0};
+        if (got == into.size()) {
+            return {.size = got};
+        }
+        if (std::ferror(file_.get()) == 0) {
+            return {.size = got, .ended = true};
         }
         const int error = errno;
         if (error != EINTR) {
-            return {got, error != 0 ? error : EIO};
+            return {.size = got, .error = error != 0 ? error : EIO};
         }
         std::clearerr(file_.get());
     }

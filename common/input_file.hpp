@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "pieces.hpp"
+#include "source.hpp"
 
 namespace io {
 
@@ -15,7 +15,9 @@ inline constexpr const char* inputName = "input.txt";
 // The file input.txt of the working directory, opened once for reading at construction and
 // closed when the object goes away; everything is read through that one open file, whatever
 // happens to the name meanwhile. Its bytes are read in order, without a UTF-8 byte-order mark at
-// its very start; a file that could not be opened fails its first read with the reason.
+// its very start, up to the first end of the file that a read meets, which ends them: a terminal
+// ends its input at the first end-of-file character. A file that could not be opened fails its
+// first read with the reason.
 class InputFile : public pieces::Source {
   public:
     InputFile();
@@ -26,8 +28,8 @@ class InputFile : public pieces::Source {
     pieces::ReadResult readFromFile(std::span<char> into);
 
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
-    std::string ahead_;  // bytes read ahead to look for the byte-order mark, not yet given
-    int error_ = 0;      // what stopped reading, to be told once those are given
+    std::string ahead_;       // bytes read ahead to look for the byte-order mark, not yet given
+    pieces::ReadResult end_;  // how the read ahead ended, to be told once those are given
 };
 
 }  // namespace io

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "crew.hpp"
+#include "ordered_work.hpp"
 #include "platform.hpp"
+#include "source.hpp"
 
 // Reading input from start to end, cut into pieces of whole items (lines, numbers) that several
 // threads work out at once, with the results joined in input order, so that the outcome is that
@@ -29,28 +30,6 @@ inline Plan planForThisMachine(std::size_t pieceSize) {
     return {.pieceSize = pieceSize, .threads = platform::usableCpuCount()};
 }
 
-// What a read gave: `size` bytes at the start of the span, and `error`, an errno value, when
-// something stopped it. No bytes and no error is the end of the input.
-struct ReadResult {
-    std::size_t size;
-    int error;
-};
-
-// Where the bytes come from, in order.
-class Source {
-  public:
-    Source() = default;
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
-    Source(Source&&) = delete;
-    Source& operator=(Source&&) = delete;
-    virtual ~Source() = default;
-
-    // Reads the next bytes into `into`, from its start: at least one, unless the input has ended
-    // or the read failed.
-    virtual ReadResult read(std::span<char> into) = 0;
-};
-
 // What the input is made of. An item ends just after a byte for which `endsItem` holds, or at
 // the end of the input; a piece holds whole items. `refusedAlready` tells, from the first bytes
 // of an item that has not ended yet, whether the item will be refused whatever follows, with
@@ -61,9 +40,16 @@ struct Items {
 };
 
 // A piece of the input, in a buffer of its own, and what stopped reading after it. After an
-// error or running out of memory (ENOMEM), the piece holds the whole items read before, and
-// nothing follows it.
+// error, the piece holds the whole items read before it, and nothing follows. It moves, and its
+// bytes with it, but it is not copied: a copy would view the buffer of the original.
 struct Piece {
+    Piece() = default;
+    Piece(Piece&&) noexcept = default;
+    Piece& operator=(Piece&&) noexcept = default;
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+    ~Piece() = default;
+
     std::vector<char> buffer;
     std::string_view bytes;
     int error = 0;
@@ -86,7 +72,7 @@ class Cutter {
             return false;
         }
         std::vector<char>& buffer = piece.buffer;
-        if (!resumed_) {
+        if (!begun_) {
             grow(buffer, std::max(pieceSize_, carry_.size()));
             std::copy(carry_.begin(), carry_.end(), buffer.begin());
             filled_ = carry_.size();
@@ -94,10 +80,10 @@ class Cutter {
             wanted_ = std::max(pieceSize_, filled_);
             carry_.clear();
         }
-        resumed_ = true;
+        begun_ = true;
         while (true) {
             grow(buffer, wanted_);
-            const Filled got = fill(std::span(buffer).subspan(filled_, wanted_ - filled_));
+            const ReadResult got = fill(std::span(buffer).subspan(filled_, wanted_ - filled_));
             filled_ += got.size;
             const std::string_view bytes(buffer.data(), filled_);
             if (got.ended) {
@@ -109,7 +95,7 @@ class Cutter {
             }
             if (end != 0) {
                 carry_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
-                resumed_ = false;
+                begun_ = false;
                 piece.bytes = bytes.substr(0, end);
                 piece.error = 0;
                 return true;
@@ -123,26 +109,12 @@ class Cutter {
     }
 
   private:
-    struct Filled {
-        std::size_t size = 0;
-        bool ended = false;
-        int error = 0;
-    };
-
-    // Reads until `space` is full or the input ends.
-    Filled fill(std::span<char> space) {
-        Filled filled;
-        while (filled.size < space.size()) {
-            const auto [size, error] = source_.read(space.subspan(filled.size));
-            filled.size += size;
-            if (error != 0) {
-                filled.error = error;
-                break;
-            }
-            if (size == 0) {
-                filled.ended = true;
-                break;
-            }
+    // Reads until `space` is full, the input ends or a read fails.
+    ReadResult fill(std::span<char> space) {
+        ReadResult filled;
+        while (filled.size < space.size() && !filled.ended && filled.error == 0) {
+            const ReadResult got = source_.read(space.subspan(filled.size));
+            filled = {filled.size + got.size, got.ended, got.error};
         }
         return filled;
     }
@@ -189,79 +161,63 @@ class Cutter {
     std::size_t filled_ = 0;    // of the piece being read: bytes in its buffer,
     std::size_t searched_ = 0;  // bytes known to hold no end of an item,
     std::size_t wanted_ = 0;    // and bytes it is being filled to
-    bool resumed_ = false;      // whether the piece being read was begun
+    bool begun_ = false;        // whether the piece being read was begun
     bool ended_ = false;
 };
 
-// A joined piece whose buffer may serve the next, unless it grew for a long item: memory then
-// goes back as soon as the long item is done with.
-inline Piece reusable(std::optional<Piece> spent, std::size_t pieceSize) {
-    if (!spent || spent->buffer.size() > pieceSize) {
-        return {};
+// The buffer for the next piece: that of a joined piece, unless it grew for a long item, so that
+// memory goes back as soon as the long item is done with.
+inline Piece reusable(std::optional<Piece>& spent, std::size_t pieceSize) {
+    Piece piece;
+    if (spent && spent->buffer.size() <= pieceSize) {
+        piece = std::move(*spent);
     }
-    return std::move(*spent);
+    spent.reset();
+    return piece;
+}
+
+// How many pieces may be out at a time: enough for every thread to go on while one piece holds
+// up the join: 32 MB of them, at least two for each thread, and no more than a few hundred small
+// ones.
+inline std::size_t piecesOut(const Plan& plan) {
+    const std::size_t threads = std::max(1U, plan.threads);
+    return std::clamp((std::size_t{32} << 20U) / std::max<std::size_t>(1, plan.pieceSize),
+                      2 * threads, 256 + 2 * threads);
 }
 
 // Reads `source` to its end in pieces cut by `items`, has workers work out each piece, and hands
-// the results to `join` in input order, up to the first result that `join` refuses by returning
-// false. This thread reads; the pieces are worked out on `plan.threads` threads (this one, where
-// that is one), each of which makes one worker with makeWorker() and calls it with each piece it
-// takes. A few pieces at most are read and not yet joined at any time, so memory depends on the
-// size of a piece and of the longest item, not on the size of the input.
+// the results to join(result) in input order, up to the first result that `join` refuses by
+// returning false. This thread reads; the pieces are worked out on up to `plan.threads` other
+// threads, each of which makes one worker with makeWorker() and calls it with the bytes of each
+// piece it takes, or on this thread, by the rule of work::OrderedWork, which running out of
+// memory while reading follows as well. A few pieces at most are read and not yet joined at any
+// time, so memory depends on the size of a piece and of the longest item, not on the size of the
+// input.
 //
-// Returns what stopped reading before the end (an errno value; ENOMEM where a piece could not be
-// held even with no other piece in memory), once every piece before it has been joined; 0 when
-// nothing did or `join` refused. Rethrows, in input order, what a worker threw; a worker that
-// throws std::bad_alloc is tried again with fewer threads first, as a work::Crew does.
+// Returns what stopped reading before the end (an errno value), once every piece before it has
+// been joined; 0 when nothing did or `join` refused. Rethrows, in input order, what a worker or
+// `join` threw, and std::bad_alloc where memory runs out in work that is that of one thread.
 template <class MakeWorker, class Join>
 int forEachPiece(Source& source, const Plan& plan, Items items, MakeWorker makeWorker, Join join) {
-    auto workPiece = [&makeWorker] {
+    auto makePieceWorker = [makeWorker = std::move(makeWorker)] {
         return [worker = makeWorker()](Piece& piece) mutable { return worker(piece.bytes); };
     };
-    bool refused = false;
-    auto joinPiece = [&join, &refused](auto&& result) {
-        refused = !join(std::forward<decltype(result)>(result));
-        return !refused;
-    };
-    // Enough pieces out for every thread to go on while one piece holds up the join: 32 MB of
-    // them, at least two for each thread, and no more than a few hundred small ones.
-    const unsigned threads = std::max(1U, plan.threads);
-    const std::size_t piecesOut =
-        std::clamp((std::size_t{32} << 20U) / std::max<std::size_t>(1, plan.pieceSize),
-                   std::size_t{2} * threads, std::size_t{256} + 2 * std::size_t{threads});
-    work::Crew<Piece, decltype(workPiece), decltype(joinPiece)> crew(threads, piecesOut, workPiece,
-                                                                     joinPiece);
+    work::OrderedWork<Piece, decltype(makePieceWorker), Join> work(
+        plan.threads, piecesOut(plan), std::move(makePieceWorker), std::move(join));
     Cutter cutter(source, plan.pieceSize, items);
+    std::optional<Piece> spent;
     int error = 0;
-    Piece piece;
-    bool triedWithNothingOut = false;
-    while (true) {
-        try {
-            if (!cutter.next(piece)) {
-                break;
-            }
-        } catch (const std::bad_alloc&) {
-            // What the pieces still out hold may be what is missing: once they are all joined,
-            // the piece is tried once more.
-            if (triedWithNothingOut || !crew.busy()) {
-                error = ENOMEM;
-                break;
-            }
-            crew.drain();
-            triedWithNothingOut = true;
-            continue;
-        }
-        triedWithNothingOut = false;
-        const int stopped = piece.error;
-        std::optional<Piece> spent;
-        if (!crew.hand(std::move(piece), spent) || stopped != 0) {
-            error = stopped;
+    while (error == 0) {
+        work.makeRoom(&spent);
+        Piece piece = reusable(spent, plan.pieceSize);
+        if (!work.attempt([&] { return !work.refused() && cutter.next(piece); })) {
             break;
         }
-        piece = reusable(std::move(spent), plan.pieceSize);
+        error = piece.error;
+        work.hand(std::move(piece));
     }
-    crew.finish();
-    return refused ? 0 : error;
+    work.finish();
+    return work.refused() ? 0 : error;
 }
 
 }  // namespace pieces

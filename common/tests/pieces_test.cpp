@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -13,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "crew.hpp"
 #include "piecewise_input.hpp"
 
 namespace pieces {
@@ -36,8 +33,8 @@ struct Trouble {
     int errorAtEnd = 0;           // what the source fails with once the text is read
     std::string_view refused{};   // `join` refuses the piece that holds this
     std::string_view throwsAt{};  // the worker throws on the piece that holds this
-    // The worker runs out of memory on a piece that holds this while another piece is worked out
-    // at the same time, or always.
+    // The worker runs out of memory on a piece that holds this where it works on another thread
+    // than the reading one, as where threads share the work, or always.
     std::string_view needsMemoryAlone{};
     bool alwaysOutOfMemory = false;
     // Reading past this many bytes runs out of memory.
@@ -76,16 +73,11 @@ bool holds(std::string_view piece, std::string_view part) {
 Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
              const Trouble& trouble = {}) {
     SourceShortOfMemory source(text, way, trouble);
-    std::atomic<int> atWork = 0;
-    const auto makeWorker = [&trouble, &atWork] {
-        return [&trouble, &atWork](std::string_view piece) {
-            const int others = atWork++;
-            const bool outOfMemory =
-                holds(piece, trouble.needsMemoryAlone) && (others > 0 || trouble.alwaysOutOfMemory);
-            // Long enough for others to be at work meanwhile, where there are any.
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-            --atWork;
-            if (outOfMemory) {
+    const auto reading = std::this_thread::get_id();
+    const auto makeWorker = [&trouble, reading] {
+        return [&trouble, reading](std::string_view piece) {
+            if (holds(piece, trouble.needsMemoryAlone) &&
+                (trouble.alwaysOutOfMemory || std::this_thread::get_id() != reading)) {
                 throw std::bad_alloc();
             }
             if (holds(piece, trouble.throwsAt)) {
@@ -96,7 +88,7 @@ Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
     };
     Run run;
     try {
-        run.error = forEachPiece(source, way.plan, lines, makeWorker, [&](std::string&& piece) {
+        run.error = forEachPiece(source, way.plan, lines, makeWorker, [&](std::string& piece) {
             const bool accepted = !holds(piece, trouble.refused);
             run.pieces.push_back(std::move(piece));
             return accepted;
@@ -158,6 +150,23 @@ TEST(ForEachPiece, CutsAfterTheLastLineEndOfAFullPiece) {
               (std::vector<std::string>{"abcdefg\n", "hijklmnopq"}));
 }
 
+TEST(Cutter, ReadsNoMoreOnceAReadSaysTheInputEnded) {
+    // Reads of 4 bytes, the last of them short and saying that the input ended; the source fails
+    // any read after that.
+    for (const std::size_t pieceSize : {2U, 3U, 64U}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
+        testsupport::StringSource source(text, {4, {.pieceSize = pieceSize, .threads = 1}});
+        Cutter cutter(source, pieceSize, lines);
+        Piece piece;
+        std::string all;
+        while (cutter.next(piece)) {
+            EXPECT_EQ(piece.error, 0);
+            all += piece.bytes;
+        }
+        EXPECT_EQ(all, text);
+    }
+}
+
 TEST(ForEachPiece, JoinsNothingAfterAPieceItRefuses) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
@@ -212,7 +221,7 @@ std::string linesWithOneBig() {
     return all;
 }
 
-TEST(ForEachPiece, WorksOutAPieceAgainAloneWhereItRanOutOfMemoryBesideOthers) {
+TEST(ForEachPiece, WorksOutAPieceAgainAloneWhereItRanOutOfMemoryWhileTheWorkWasShared) {
     const std::string input = linesWithOneBig();
     for (const unsigned threads : {1U, 2U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -240,46 +249,12 @@ TEST(ForEachPiece, GivesOutOfMemoryAfterThePiecesBeforeWhereAPieceCannotBeHeld) 
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way, outOfMemory);
-        EXPECT_EQ(run.error, ENOMEM);
+        EXPECT_TRUE(run.ranOutOfMemory);
         EXPECT_TRUE(text.substr(0, 12).starts_with(joined(run.pieces)));
         EXPECT_TRUE(run.pieces.empty() || run.pieces.back().ends_with('\n'));
         const testsupport::ReadingWay oneThread{way.chunkSize, {way.plan.pieceSize, 1}};
         EXPECT_EQ(run.pieces, piecesOf(text, oneThread, outOfMemory).pieces);
     }
-}
-
-TEST(ForEachIndex, JoinsTheResultsInOrder) {
-    for (const unsigned threads : {1U, 2U, 9U}) {
-        std::vector<std::size_t> joinedInOrder;
-        work::forEachIndex(
-            20, threads, [] { return [](std::size_t index) { return index * index; }; },
-            [&](std::size_t square) { joinedInOrder.push_back(square); });
-        std::vector<std::size_t> expected(20);
-        for (std::size_t index = 0; index < expected.size(); ++index) {
-            expected[index] = index * index;
-        }
-        EXPECT_EQ(joinedInOrder, expected);
-    }
-}
-
-TEST(ForEachIndex, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
-    std::vector<std::size_t> joinedInOrder;
-    const auto task = [](std::size_t index) {
-        if (index == 2) {
-            throw std::runtime_error("two");
-        }
-        return index;
-    };
-    bool threw = false;
-    try {
-        work::forEachIndex(
-            4, 4, [&task] { return task; },
-            [&](std::size_t index) { joinedInOrder.push_back(index); });
-    } catch (const std::runtime_error&) {
-        threw = true;
-    }
-    EXPECT_TRUE(threw);
-    EXPECT_EQ(joinedInOrder, (std::vector<std::size_t>{0, 1}));
 }
 
 }  // namespace

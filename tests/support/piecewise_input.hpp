@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <ostream>
 #include <span>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "pieces.hpp"
+#include "source.hpp"
 
 namespace testsupport {
 
@@ -23,25 +25,34 @@ inline std::ostream& operator<<(std::ostream& out, const ReadingWay& way) {
                << " bytes, " << way.plan.threads << " threads";
 }
 
-// Input from a string, read the given way. Once the text is given, a read fails with
-// `errorAtEnd` if that is set, else it gives 0 for the end.
+// Input from a string, read the given way. The read that gives the last bytes says that the input
+// ended, unless `errorAtEnd` is set: then the read after it fails with that. A read after the end
+// fails with EIO, so that reading on past the end shows.
 class StringSource : public pieces::Source {
   public:
     StringSource(std::string_view text, const ReadingWay& way, int errorAtEnd = 0)
         : rest_(text), way_(way), errorAtEnd_(errorAtEnd) {}
 
     pieces::ReadResult read(std::span<char> into) override {
+        if (ended_) {
+            return {.error = EIO};
+        }
+        if (rest_.empty() && errorAtEnd_ != 0) {
+            return {.error = errorAtEnd_};
+        }
         const std::size_t size =
             std::min({into.size(), std::max<std::size_t>(way_.chunkSize, 1), rest_.size()});
         std::copy_n(rest_.begin(), size, into.begin());
         rest_.remove_prefix(size);
-        return {size, size == 0 ? errorAtEnd_ : 0};
+        ended_ = rest_.empty() && errorAtEnd_ == 0;
+        return {.size = size, .ended = ended_};
     }
 
   private:
     std::string_view rest_;
     ReadingWay way_;
     int errorAtEnd_;
+    bool ended_ = false;
 };
 
 // The plain way: the input from start to end on this thread, in pieces larger than any input

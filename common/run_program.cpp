@@ -1,4 +1,4 @@
-#include "program_io.hpp"
+#include "run_program.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,13 +49,6 @@ std::string describe(const Failure& failure) {
 }
 
 }  // namespace
-
-Failure readingFailure(int error, std::int64_t lineReached) {
-    if (error == ENOMEM) {
-        return {lineReached, "out of memory while reading this line"};
-    }
-    return {std::nullopt, std::strerror(error)};
-}
 
 int runProgram(std::string_view program, const std::function<Outcome()>& body) {
     // A closed pipe or a file-size limit fails the write, which is then told, instead of ending

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "crew.hpp"
+
+// Tasks handed over in order, worked out on several threads at once, and their results joined in
+// the order the tasks were handed over, so that the outcome is that of working them out one after
+// another on one thread, limits on memory included.
+namespace work {
+
+// Works out tasks on up to `threads` threads, as a Crew does, and hands the results to `join` in
+// task order, on the thread that hands the tasks over, up to the first that `join` refuses by
+// returning false. What a task's work or `join` throws is rethrown in its turn, once every task
+// before it has been joined.
+//
+// Running out of memory follows one rule, for every step of the work: a task, a join, or a step
+// of the caller's own that it runs through attempt(), such as reading the next task. Where memory
+// runs out while other threads share the work, the work goes on alone: every thread finishes the
+// task it is on and stops, so that its stack and everything its worker holds go back; this thread
+// then works out and joins every task out, in order, a task whose work failed included; and the
+// step that ran out is run again. From there on the work is that of one thread, and running out
+// of memory is thrown as std::bad_alloc.
+template <class Task, class MakeWorker, class Join>
+class OrderedWork {
+  public:
+    // At most `capacity` tasks are out at a time, handed over and not yet joined.
+    OrderedWork(unsigned threads, std::size_t capacity, MakeWorker makeWorker, Join join)
+        : makeWorker_(std::move(makeWorker)),
+          join_(std::move(join)),
+          crew_(threads, capacity, makeWorker_) {}
+
+    // Whether `join` refused a result, after which no task is joined or worked out any more.
+    [[nodiscard]] bool refused() const { return refused_; }
+
+    // Runs `step` by the rule above, and returns what it returns.
+    template <class Step>
+    decltype(auto) attempt(Step&& step) {
+        while (true) {
+            try {
+                return step();
+            } catch (const std::bad_alloc&) {
+                if (!crew_.shared()) {
+                    throw;
+                }
+            }
+            crew_.goAlone();
+            while (!refused_ && crew_.out() != 0) {
+                takeBackAndJoin(nullptr);
+            }
+        }
+    }
+
+    // Joins the oldest tasks out while no other can be handed over. Where `spent` is given, it
+    // takes the last task joined, for what that holds to serve again.
+    void makeRoom(std::optional<Task>* spent = nullptr) {
+        while (!refused_ && crew_.full()) {
+            joinOldest(spent);
+        }
+    }
+
+    // Hands over `task`, after makeRoom(), unless `join` has refused a result.
+    void hand(Task task) {
+        attempt([&] {
+            if (!refused_) {
+                crew_.hand(std::move(task));
+            }
+        });
+    }
+
+    // Joins every task out.
+    void finish() {
+        while (!refused_ && crew_.out() != 0) {
+            joinOldest(nullptr);
+        }
+    }
+
+  private:
+    void joinOldest(std::optional<Task>* spent) {
+        attempt([&] {
+            // Where the work went on alone meanwhile, every task out has been joined.
+            if (!refused_ && crew_.out() != 0) {
+                takeBackAndJoin(spent);
+            }
+        });
+    }
+
+    void takeBackAndJoin(std::optional<Task>* spent) {
+        Task task = crew_.takeBack([this](auto& result) { refused_ = !join_(result); });
+        if (spent != nullptr) {
+            spent->emplace(std::move(task));
+        }
+    }
+
+    MakeWorker makeWorker_;
+    Join join_;
+    bool refused_ = false;
+    Crew<Task, MakeWorker> crew_;  // last, so that its threads stop before the rest goes
+};
+
+// Works out worker(0) to worker(count - 1), each with a worker from makeWorker(), on up to
+// `threads` threads besides this one, and hands the results to join(result) in index order, by
+// the rule of OrderedWork.
+template <class MakeWorker, class Join>
+void forEachIndex(std::size_t count, unsigned threads, MakeWorker makeWorker, Join join) {
+    auto makeIndexWorker = [&makeWorker] {
+        return [worker = makeWorker()](std::size_t index) mutable { return worker(index); };
+    };
+    auto joinEvery = [&join](auto& result) {
+        join(result);
+        return true;
+    };
+    OrderedWork<std::size_t, decltype(makeIndexWorker), decltype(joinEvery)> work(
+        threads, count, makeIndexWorker, joinEvery);
+    for (std::size_t index = 0; index < count; ++index) {
+        work.makeRoom();
+        work.hand(index);
+    }
+    work.finish();
+}
+
+}  // namespace work

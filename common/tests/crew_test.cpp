@@ -1,0 +1,281 @@
+#include "crew.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <latch>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace work {
+namespace {
+
+std::size_t square(std::size_t task) {
+    return task * task;
+}
+
+// Hands over tasks 0 to count - 1 and takes their outcomes back as a caller does: the oldest,
+// whenever there is no room for the next. Returns the results in the order they came back.
+template <class Crew>
+std::vector<std::size_t> handAndTakeBack(Crew& crew, std::size_t count) {
+    std::vector<std::size_t> results;
+    const auto takeBack = [&] {
+        crew.takeBack([&](std::size_t& result) { results.push_back(result); });
+    };
+    for (std::size_t task = 0; task < count; ++task) {
+        while (crew.full()) {
+            takeBack();
+        }
+        crew.hand(std::size_t{task});
+    }
+    while (crew.out() != 0) {
+        takeBack();
+    }
+    return results;
+}
+
+std::vector<std::size_t> squaresUpTo(std::size_t count) {
+    std::vector<std::size_t> squares;
+    for (std::size_t task = 0; task < count; ++task) {
+        squares.push_back(square(task));
+    }
+    return squares;
+}
+
+std::vector<std::size_t> squaresOnACrew(unsigned threads, std::size_t capacity, std::size_t count) {
+    const auto makeWorker = [] { return [](std::size_t task) { return square(task); }; };
+    Crew<std::size_t, decltype(makeWorker)> crew(threads, capacity, makeWorker);
+    return handAndTakeBack(crew, count);
+}
+
+TEST(Crew, GivesTheOutcomesInOrderWhateverTheThreadsAndTheRoom) {
+    for (const unsigned threads : {0U, 1U, 2U, 3U, 8U}) {
+        for (const std::size_t capacity : {0U, 1U, 2U, 3U, 8U, 64U}) {
+            for (const std::size_t count : {0U, 1U, 2U, 7U, 100U}) {
+                EXPECT_EQ(squaresOnACrew(threads, capacity, count), squaresUpTo(count))
+                    << threads << " threads, room for " << capacity << ", " << count << " tasks";
+            }
+        }
+    }
+}
+
+struct RoundOfSlots {
+    bool fullWithEverySlotOut = false;
+    bool roomAfterEachTakenBack = true;
+    std::vector<std::size_t> results;
+};
+
+// Holds the first task until every slot is out, then takes back and hands over tasks until the
+// slots have gone round three times.
+RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
+    std::latch allOut(1);
+    const auto makeWorker = [&allOut] {
+        return [&allOut](std::size_t task) {
+            if (task == 0) {
+                allOut.wait();
+            }
+            return square(task);
+        };
+    };
+    Crew<std::size_t, decltype(makeWorker)> crew(threads, capacity, makeWorker);
+    // One thread works a task out as soon as another follows, so it has room for one.
+    const std::size_t room = threads == 1 ? 1 : capacity;
+    for (std::size_t task = 0; task < room; ++task) {
+        crew.hand(std::size_t{task});
+    }
+    RoundOfSlots round;
+    round.fullWithEverySlotOut = crew.full();
+    allOut.count_down();
+    const auto keep = [&round](std::size_t& result) { round.results.push_back(result); };
+    for (std::size_t task = room; task < 3 * capacity; ++task) {
+        crew.takeBack(keep);
+        round.roomAfterEachTakenBack = round.roomAfterEachTakenBack && !crew.full();
+        crew.hand(std::size_t{task});
+    }
+    while (crew.out() != 0) {
+        crew.takeBack(keep);
+    }
+    return round;
+}
+
+TEST(Crew, HoldsEveryTaskItHasRoomForAndGoesRoundItsSlots) {
+    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const auto round = goRoundTheSlots(threads, 4);
+        EXPECT_TRUE(round.fullWithEverySlotOut);
+        EXPECT_TRUE(round.roomAfterEachTakenBack);
+        EXPECT_EQ(round.results, squaresUpTo(12));
+    }
+}
+
+struct Thrown {
+    std::string first;     // what taking back the outcomes in order threw first
+    bool keptOut = false;  // whether the task that threw stayed out, with what it threw
+};
+
+Thrown throwingTasks(unsigned threads, std::size_t capacity) {
+    const auto makeWorker = [] {
+        return [](std::size_t task) {
+            if (task == 3 || task == 6) {
+                throw std::runtime_error(std::to_string(task));
+            }
+            return square(task);
+        };
+    };
+    Crew<std::size_t, decltype(makeWorker)> crew(threads, capacity, makeWorker);
+    Thrown thrown;
+    try {
+        handAndTakeBack(crew, 10);
+    } catch (const std::runtime_error& error) {
+        thrown.first = error.what();
+    }
+    try {
+        crew.takeBack([](std::size_t& /*result*/) {});
+    } catch (const std::runtime_error& error) {
+        thrown.keptOut = thrown.first == error.what();
+    }
+    return thrown;
+}
+
+TEST(Crew, GivesWhatATaskThrewInItsTurn) {
+    for (const unsigned threads : {1U, 2U, 8U}) {
+        for (const std::size_t capacity : {1U, 4U, 16U}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, room for " << capacity);
+            const auto thrown = throwingTasks(threads, capacity);
+            EXPECT_EQ(thrown.first, "3");
+            EXPECT_TRUE(thrown.keptOut);
+        }
+    }
+}
+
+bool makingAWorkerThrowsOnTheFirstTask(unsigned threads) {
+    const auto makeWorker = [] {
+        throw std::runtime_error("no worker");
+        return [](std::size_t task) { return task; };
+    };
+    Crew<std::size_t, decltype(makeWorker)> crew(threads, 8, makeWorker);
+    try {
+        handAndTakeBack(crew, 5);
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+    return false;
+}
+
+TEST(Crew, GivesWhatMakingAWorkerThrewAsTheOutcomeOfTheTask) {
+    for (const unsigned threads : {1U, 2U, 8U}) {
+        EXPECT_TRUE(makingAWorkerThrowsOnTheFirstTask(threads)) << threads << " threads";
+    }
+}
+
+// A worker that counts the workers alive, and fails off the thread that hands the tasks over.
+class CountedWorker {
+  public:
+    CountedWorker(std::atomic<int>& alive, std::thread::id handing)
+        : alive_(&alive), handing_(handing) {
+        ++*alive_;
+    }
+    CountedWorker(CountedWorker&& other) noexcept
+        : alive_(std::exchange(other.alive_, nullptr)), handing_(other.handing_) {}
+    CountedWorker(const CountedWorker&) = delete;
+    CountedWorker& operator=(const CountedWorker&) = delete;
+    CountedWorker& operator=(CountedWorker&&) = delete;
+    ~CountedWorker() {
+        if (alive_ != nullptr) {
+            --*alive_;
+        }
+    }
+
+    std::size_t operator()(std::size_t task) const {
+        if (task == 2 && std::this_thread::get_id() != handing_) {
+            throw std::runtime_error("not on the handing thread");
+        }
+        return square(task);
+    }
+
+  private:
+    std::atomic<int>* alive_;
+    std::thread::id handing_;
+};
+
+struct GoingAlone {
+    bool sharedBefore = false;
+    bool threwOffTheHandingThread = false;
+    bool sharedAfter = true;
+    int workersLeftOnceAlone = -1;
+    int workersLeftAtTheEnd = -1;
+    std::vector<std::size_t> results;
+};
+
+// Eight tasks, of which the third fails on any thread but the handing one.
+GoingAlone goAloneAfterAFailure(unsigned threads) {
+    std::atomic<int> alive = 0;
+    const auto makeWorker = [&alive, handing = std::this_thread::get_id()] {
+        return CountedWorker(alive, handing);
+    };
+    Crew<std::size_t, decltype(makeWorker)> crew(threads, 8, makeWorker);
+    for (std::size_t task = 0; task < 8; ++task) {
+        crew.hand(std::size_t{task});
+    }
+    GoingAlone going;
+    going.sharedBefore = crew.shared();
+    const auto keep = [&going](std::size_t& result) { going.results.push_back(result); };
+    try {
+        while (crew.out() != 0) {
+            crew.takeBack(keep);
+        }
+    } catch (const std::runtime_error&) {
+        going.threwOffTheHandingThread = true;
+    }
+    crew.goAlone();
+    going.sharedAfter = crew.shared();
+    going.workersLeftOnceAlone = alive;
+    while (crew.out() != 0) {
+        crew.takeBack(keep);
+    }
+    going.workersLeftAtTheEnd = alive;
+    return going;
+}
+
+void expectToGoAloneAfterAFailure(unsigned threads) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const auto going = goAloneAfterAFailure(threads);
+    EXPECT_TRUE(going.sharedBefore);
+    EXPECT_TRUE(going.threwOffTheHandingThread);
+    EXPECT_FALSE(going.sharedAfter);
+    // The threads' workers went with them, and the handing thread made its own.
+    EXPECT_EQ(going.workersLeftOnceAlone, 0);
+    EXPECT_EQ(going.workersLeftAtTheEnd, 1);
+    EXPECT_EQ(going.results, squaresUpTo(8));
+}
+
+TEST(Crew, StopsItsThreadsAndWorksOutAgainWhatFailedWhenItGoesAlone) {
+    expectToGoAloneAfterAFailure(2);
+    expectToGoAloneAfterAFailure(8);
+}
+
+TEST(Crew, SharesTheWorkOnlyWhereAnotherThreadRunsOrMayCome) {
+    const auto makeWorker = [] { return [](std::size_t task) { return task; }; };
+    const auto ignore = [](std::size_t& /*result*/) {};
+    {
+        Crew<std::size_t, decltype(makeWorker)> alone(1, 8, makeWorker);
+        alone.hand(0);
+        EXPECT_FALSE(alone.shared());
+    }
+    Crew<std::size_t, decltype(makeWorker)> crew(4, 8, makeWorker);
+    // One task starts no thread, but one would come for the next.
+    crew.hand(0);
+    EXPECT_TRUE(crew.shared());
+    crew.takeBack(ignore);
+    EXPECT_FALSE(crew.shared());
+    crew.hand(1);
+    crew.hand(2);
+    EXPECT_TRUE(crew.shared());
+}
+
+}  // namespace
+}  // namespace work

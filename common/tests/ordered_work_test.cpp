@@ -1,0 +1,208 @@
+#include "ordered_work.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace work {
+namespace {
+
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// Where the work runs out of memory. "Shared" trouble strikes only where the task is worked out
+// on another thread than the one that hands it over, so that it strikes whenever other threads
+// share the work, whatever their timing, and never once the work goes on alone.
+struct Trouble {
+    std::size_t taskShort = none;       // the work of this task runs out of memory,
+    bool taskShortAlone = false;        // on every thread, or only where the work is shared
+    std::size_t joinShortOnce = none;   // joining this task runs out of memory the first time
+    std::size_t stepShortAfter = none;  // a step after handing this many tasks runs out once
+};
+
+struct Run {
+    std::vector<std::size_t> joined;
+    bool ranOutOfMemory = false;
+    int triesOfTheShortTask = 0;
+    int workersLeft = 0;  // alive at the end, while the work is still there
+    bool stepRanAgainAfterAllWereJoined = false;
+};
+
+Run runTasks(std::size_t count, unsigned threads, const Trouble& trouble) {
+    Run run;
+    std::atomic<int> tries = 0;
+    std::atomic<int> alive = 0;
+    struct Counted {
+        explicit Counted(std::atomic<int>& alive) : alive_(&alive) { ++*alive_; }
+        Counted(Counted&& other) noexcept : alive_(std::exchange(other.alive_, nullptr)) {}
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+        Counted& operator=(Counted&&) = delete;
+        ~Counted() {
+            if (alive_ != nullptr) {
+                --*alive_;
+            }
+        }
+        std::atomic<int>* alive_;
+    };
+    const auto handing = std::this_thread::get_id();
+    auto makeWorker = [&] {
+        return [&, counted = Counted(alive)](std::size_t& task) {
+            if (task == trouble.taskShort) {
+                ++tries;
+                if (trouble.taskShortAlone || std::this_thread::get_id() != handing) {
+                    throw std::bad_alloc();
+                }
+            }
+            return task;
+        };
+    };
+    bool joinRanShort = false;
+    auto join = [&](std::size_t& result) {
+        if (result == trouble.joinShortOnce && !joinRanShort) {
+            joinRanShort = true;
+            throw std::bad_alloc();
+        }
+        run.joined.push_back(result);
+        return true;
+    };
+    try {
+        OrderedWork<std::size_t, decltype(makeWorker), decltype(join)> work(threads, 4, makeWorker,
+                                                                            join);
+        bool stepRanShort = false;
+        for (std::size_t task = 0; task < count; ++task) {
+            work.makeRoom();
+            work.attempt([&] {
+                if (task == trouble.stepShortAfter && !stepRanShort) {
+                    stepRanShort = true;
+                    throw std::bad_alloc();
+                }
+                if (stepRanShort && task == trouble.stepShortAfter) {
+                    run.stepRanAgainAfterAllWereJoined = run.joined.size() == task;
+                }
+            });
+            work.hand(std::size_t{task});
+        }
+        work.finish();
+        run.workersLeft = alive;
+    } catch (const std::bad_alloc&) {
+        run.ranOutOfMemory = true;
+    }
+    run.triesOfTheShortTask = tries;
+    return run;
+}
+
+std::vector<std::size_t> upTo(std::size_t count) {
+    std::vector<std::size_t> tasks;
+    for (std::size_t task = 0; task < count; ++task) {
+        tasks.push_back(task);
+    }
+    return tasks;
+}
+
+TEST(OrderedWork, JoinsInOrderWhateverTheThreads) {
+    for (const unsigned threads : {1U, 2U, 9U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const auto run = runTasks(40, threads, {});
+        EXPECT_FALSE(run.ranOutOfMemory);
+        EXPECT_EQ(run.joined, upTo(40));
+    }
+}
+
+void expectToGoOnAlone(const Trouble& trouble, unsigned threads) {
+    const auto run = runTasks(40, threads, trouble);
+    EXPECT_FALSE(run.ranOutOfMemory);
+    EXPECT_EQ(run.joined, upTo(40));
+    // The threads stopped, and their workers with them: this thread's is left.
+    EXPECT_EQ(run.workersLeft, 1);
+    // Once beside the others, and once alone.
+    EXPECT_EQ(run.triesOfTheShortTask, trouble.taskShort != none ? 2 : 0);
+    EXPECT_EQ(run.stepRanAgainAfterAllWereJoined, trouble.stepShortAfter != none);
+}
+
+TEST(OrderedWork, GoesOnAloneWhereMemoryRunsOutWhileTheWorkIsShared) {
+    struct Case {
+        const char* why;
+        Trouble trouble;
+    };
+    const std::vector<Case> cases = {
+        {"in a task", {.taskShort = 13}},
+        {"in a join", {.joinShortOnce = 13}},
+        {"in a step of the caller's", {.stepShortAfter = 13}},
+    };
+    for (const auto& [why, trouble] : cases) {
+        for (const unsigned threads : {2U, 9U}) {
+            SCOPED_TRACE(testing::Message() << why << ", " << threads << " threads");
+            expectToGoOnAlone(trouble, threads);
+        }
+    }
+}
+
+TEST(OrderedWork, RunsOutOfMemoryAfterTheTasksBeforeWhereTheWorkIsAlone) {
+    struct Case {
+        const char* why;
+        Trouble trouble;
+        unsigned threads;
+        int tries;
+    };
+    const std::vector<Case> cases = {
+        {"a task, on one thread", {.taskShort = 13, .taskShortAlone = true}, 1, 1},
+        {"a task, once more alone after the threads stop",
+         {.taskShort = 13, .taskShortAlone = true},
+         9,
+         2},
+        {"a join, on one thread", {.joinShortOnce = 13}, 1, 0},
+        {"a step, on one thread", {.stepShortAfter = 13}, 1, 0},
+    };
+    for (const auto& [why, trouble, threads, tries] : cases) {
+        const auto run = runTasks(40, threads, trouble);
+        EXPECT_TRUE(run.ranOutOfMemory) << why;
+        EXPECT_EQ(run.joined, upTo(13)) << why;
+        EXPECT_EQ(run.triesOfTheShortTask, tries) << why;
+    }
+}
+
+// The indices joined before what forEachIndex() rethrew, or nothing where it threw nothing.
+std::optional<std::vector<std::size_t>> joinedBeforeAThrow(std::size_t throwsAt) {
+    std::vector<std::size_t> joined;
+    const auto task = [throwsAt](std::size_t index) {
+        if (index == throwsAt) {
+            throw std::runtime_error("thrown");
+        }
+        return index;
+    };
+    try {
+        forEachIndex(
+            4, 4, [&task] { return task; }, [&](std::size_t index) { joined.push_back(index); });
+    } catch (const std::runtime_error&) {
+        return joined;
+    }
+    return std::nullopt;
+}
+
+TEST(ForEachIndex, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
+    EXPECT_EQ(joinedBeforeAThrow(2), (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(ForEachIndex, JoinsTheResultsInOrder) {
+    for (const unsigned threads : {1U, 2U, 9U}) {
+        std::vector<std::size_t> joinedInOrder;
+        forEachIndex(
+            20, threads, [] { return [](std::size_t index) { return index * index; }; },
+            [&](std::size_t square) { joinedInOrder.push_back(square); });
+        std::vector<std::size_t> expected(20);
+        for (std::size_t index = 0; index < expected.size(); ++index) {
+            expected[index] = index * index;
+        }
+        EXPECT_EQ(joinedInOrder, expected);
+    }
+}
+
+}  // namespace
+}  // namespace work
