@@ -146,6 +146,21 @@ std::size_t partitionsOf(std::span<const SpreadNumbers> listOne,
     return listOne.empty() ? 0 : listOne.front().partitions();
 }
 
+// The threads that `threads` comes to for counting and scoring the columns: no more than one for
+// each 64 Ki numbers that they hold, so that each has far more work than starting it takes.
+unsigned threadsWorthStarting(std::span<const SpreadNumbers> listOne,
+                              std::span<const SpreadNumbers> listTwo, unsigned threads) {
+    constexpr std::size_t numbersForAThread = std::size_t{1} << 16U;
+    std::size_t numbers = 0;
+    for (const auto column : {listOne, listTwo}) {
+        for (const auto& piece : column) {
+            numbers += piece.size();
+        }
+    }
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(numbers / numbersForAThread, 1, std::max(1U, threads)));
+}
+
 }  // namespace
 
 std::size_t partitionCount(unsigned threads) {
@@ -200,7 +215,7 @@ std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
                                     std::span<const SpreadNumbers> listTwo, unsigned threads) {
     ExactSum total;
     work::forEachIndex(
-        partitionsOf(listOne, listTwo), threads,
+        partitionsOf(listOne, listTwo), threadsWorthStarting(listOne, listTwo, threads),
         [listOne, listTwo] {
             return [listOne, listTwo, tally = Tally()](std::size_t partition) mutable {
                 memory::Arena arena;

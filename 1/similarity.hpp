@@ -201,6 +201,9 @@ class SpreadNumbers {
 
     [[nodiscard]] std::size_t partitions() const { return sketches_.size(); }
 
+    // The numbers held, in all partitions, a number held as a count once.
+    [[nodiscard]] std::size_t size() const { return numbers_.size(); }
+
     [[nodiscard]] std::span<const std::int32_t> numbersIn(std::size_t partition) const {
         return std::span(numbers_).subspan(starts_[partition],
                                            starts_[partition + 1] - starts_[partition]);
@@ -281,8 +284,8 @@ PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t 
 
 // The sum, over the numbers of `listOne`, of each number times how often it occurs in `listTwo`,
 // if it lies in the signed 64-bit range. The columns are spread over the same partitions, which
-// are counted and scored on up to `threads` threads. The sum is exact, whatever the number of
-// threads, partitions or pieces.
+// are counted and scored on up to `threads` threads, fewer where the columns are too short to
+// gain from them. The sum is exact, whatever the number of threads, partitions or pieces.
 std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
                                     std::span<const SpreadNumbers> listTwo, unsigned threads);
 

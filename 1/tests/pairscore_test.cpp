@@ -93,6 +93,11 @@ TEST(Pairscore, RetriesInterruptedCalls) {
     testsupport::expectInterruptedCallsRetried(program, "3 4\n4 3\n2 3\n", "total distance: 10\n");
 }
 
+TEST(Pairscore, StartsNoThreadForASmallInput) {
+    testsupport::expectNoThreadStarted(program, "3 4\n4 3\n2 5\n1 3\n3 9\n3 3\n",
+                                       "total distance: 31\n");
+}
+
 // Large enough for many pieces, read on every core.
 const std::string manyOnes = repeated("1 1\n", 1'000'000);
 const std::string manyTwos = repeated("2 2\n", 1'000'000);

@@ -102,6 +102,10 @@ TEST(Reportsafe, RetriesInterruptedCalls) {
     testsupport::expectInterruptedCallsRetried(program, "1 2 3\n4 5 9\n", answer(2, 1));
 }
 
+TEST(Reportsafe, StartsNoThreadForASmallInput) {
+    testsupport::expectNoThreadStarted(program, "7 6 4 2 1\n1 2 7 8 9\n1 3 2 4 5\n", answer(3, 2));
+}
+
 // Large enough for many pieces, read on every core.
 const std::string manySafe = repeated("1 2 3\n", 2'000'000);
 const std::string manyUnsafe = repeated("9 5 1\n", 2'000'000);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace testsupport {
@@ -221,35 +222,73 @@ void expectUnreadableInputRefused(const Program& program) {
                   program.name + ": input.txt: Permission denied\n");
 }
 
-void expectInterruptedCallsRetried(const Program& program, std::string_view input,
-                                   const std::string& out) {
+namespace {
+
+// Why strace cannot watch `program` alone, or nothing where it can.
+std::string whyStraceCannotWatch(const Program& program) {
     if (!program.launcher.empty()) {
-        GTEST_SKIP() << "strace would interrupt " << program.launcher << ", not the program alone";
+        return "strace would watch " + program.launcher + ", not the program alone";
     }
     if (std::system("strace -V >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed (bash .ci/install-deps installs it)";
+        return "strace is not installed (bash .ci/install-deps installs it)";
     }
+    return "";
+}
+
+// Runs the program under strace, its threads included, with `options` after the rest, writing
+// the trace to `trace`.
+std::vector<std::string> underStrace(const std::filesystem::path& trace,
+                                     const std::vector<std::string>& options) {
     // The leak check of a sanitizer build cannot work under strace, which traces with ptrace.
-    const std::vector<std::string> strace = {"env",
-                                             "ASAN_OPTIONS=detect_leaks=0",
-                                             "strace",
-                                             "-f",
-                                             "--quiet=attach,personality,path-resolution",
-                                             "-o",
-                                             "/dev/null"};
+    std::vector<std::string> wrapper = {"env",
+                                        "ASAN_OPTIONS=detect_leaks=0",
+                                        "strace",
+                                        "-f",
+                                        "--quiet=attach,exit,personality,path-resolution",
+                                        "-o",
+                                        trace.string()};
+    wrapper.insert(wrapper.end(), options.begin(), options.end());
+    return wrapper;
+}
+
+}  // namespace
+
+void expectInterruptedCallsRetried(const Program& program, std::string_view input,
+                                   const std::string& out) {
+    if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     {
         SCOPED_TRACE("every other read of input.txt interrupted");
-        auto wrapper = strace;
-        wrapper.insert(wrapper.end(),
-                       {"-P", "input.txt", "-e", "inject=read:error=EINTR:when=1+2"});
+        const auto wrapper =
+            underStrace("/dev/null", {"-P", "input.txt", "-e", "inject=read:error=EINTR:when=1+2"});
         expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
     }
     {
         SCOPED_TRACE("the write of the answer interrupted");
-        auto wrapper = strace;
-        wrapper.insert(wrapper.end(), {"-e", "inject=write:error=EINTR:when=1"});
+        const auto wrapper = underStrace("/dev/null", {"-e", "inject=write:error=EINTR:when=1"});
         expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
     }
+}
+
+void expectNoThreadStarted(const Program& program, std::string_view input, const std::string& out) {
+    if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    if (builtWithSanitizer) {
+        GTEST_SKIP() << "a sanitizer may start threads of its own";
+    }
+    const TempDir traces;
+    const auto trace = traces.path() / "trace";
+    const auto wrapper = underStrace(trace, {"-e", "trace=clone,clone3,fork,vfork"});
+    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    std::ifstream calls(trace);
+    std::string call;
+    std::vector<std::string> started;
+    while (std::getline(calls, call)) {
+        started.push_back(call);
+    }
+    EXPECT_EQ(started, std::vector<std::string>{});
 }
 
 void expectOutOfMemoryReported(const Program& program, std::string_view input,

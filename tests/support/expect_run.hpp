@@ -71,6 +71,10 @@ void expectUnreadableInputRefused(const Program& program);
 void expectInterruptedCallsRetried(const Program& program, std::string_view input,
                                    const std::string& out);
 
+// Expects `program` to give `out` for `input`, a small input, without starting a thread. Skips,
+// saying why, where strace cannot watch the program alone or a sanitizer may start threads.
+void expectNoThreadStarted(const Program& program, std::string_view input, const std::string& out);
+
 // Expects `program`, held to a small address space, to refuse `input` for want of memory with a
 // message on standard error that matches `errPattern`. Skips, saying why, where the limit cannot
 // be set for the program alone or the build reserves address space of its own.
