@@ -113,7 +113,8 @@ class Crew {
 
     // Stops every thread, once it has finished the task it works on, and starts none again: from
     // then on the handing thread works out each task as it takes it back. A task whose work threw
-    // waits again, to be worked out once more by the handing thread.
+    // waits again, to be worked out once more by the handing thread; a task whose work is done
+    // lets go of what it holds, which its result no longer needs, and is taken back empty.
     void goAlone() {
         startable_ = 0;
         stopThreads();
@@ -122,6 +123,8 @@ class Crew {
             if (slot.thrown) {
                 slot.thrown = nullptr;
                 slot.state = State::waiting;
+            } else if (slot.state == State::done) {
+                slot.task.emplace();
             }
         }
     }

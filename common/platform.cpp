@@ -45,10 +45,15 @@ void useLeanThreads() {
 #ifdef __GLIBC__
     // Otherwise each thread's first allocation reserves a heap of 64 MB of its own, and each
     // stack takes as much as the stack limit, 8 MB by default; a worker needs a fraction of it.
+    // The stacks of threads that end stay reserved for threads to come, so they are kept small.
     mallopt(M_ARENA_MAX, 1);
+    // A block of 128 KB or more is mapped on its own and goes back to the system when freed. By
+    // default that size grows with the blocks freed, and what is freed below it stays in the
+    // heap, where one thread's buffers, freed when it stops, would still take address space.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_setstacksize(&attributes, std::size_t{512} << 10U);
+        pthread_attr_setstacksize(&attributes, std::size_t{128} << 10U);
         pthread_setattr_default_np(&attributes);
         pthread_attr_destroy(&attributes);
     }

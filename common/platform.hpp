@@ -19,8 +19,10 @@ std::size_t hugePageBytes();
 void adviseHugePages(void* block, std::size_t bytes);
 
 // Makes the threads that the program starts take little address space beyond what they use:
-// small stacks, and the one heap that the first thread has, so that under a limit on address
-// space, all cores fit where one does. Call it before starting threads.
+// small stacks, and the one heap that the first thread has, whose large blocks go back to the
+// system as soon as they are freed, so that under a limit on address space, all cores fit where
+// one does, and a run that stops its threads has back what they held. Call it before starting
+// threads.
 void useLeanThreads();
 
 // Makes writing to a closed pipe, or beyond the limit on the size of a file, fail the write with

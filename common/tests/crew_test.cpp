@@ -258,6 +258,36 @@ TEST(Crew, StopsItsThreadsAndWorksOutAgainWhatFailedWhenItGoesAlone) {
     expectToGoAloneAfterAFailure(8);
 }
 
+// The tasks that come back, of four worked out by threads before the crew goes alone, and two
+// handed over after.
+std::vector<std::string> tasksBackAfterGoingAlone() {
+    std::latch allWorked(4);
+    const auto makeWorker = [&allWorked] {
+        return [&allWorked](std::string& task) {
+            allWorked.count_down();
+            return task.size();
+        };
+    };
+    Crew<std::string, decltype(makeWorker)> crew(4, 8, makeWorker);
+    for (const char* task : {"one", "two", "three", "four"}) {
+        crew.hand(task);
+    }
+    allWorked.wait();
+    crew.goAlone();
+    crew.hand("five");
+    crew.hand("six");
+    std::vector<std::string> back;
+    while (crew.out() != 0) {
+        back.push_back(crew.takeBack([](std::size_t& /*result*/) {}));
+    }
+    return back;
+}
+
+TEST(Crew, LetsGoOfTheTasksWorkedOutWhenItGoesAlone) {
+    EXPECT_EQ(tasksBackAfterGoingAlone(),
+              (std::vector<std::string>{"", "", "", "", "five", "six"}));
+}
+
 TEST(Crew, SharesTheWorkOnlyWhereAnotherThreadRunsOrMayCome) {
     const auto makeWorker = [] { return [](std::size_t task) { return task; }; };
     const auto ignore = [](std::size_t& /*result*/) {};
