@@ -58,15 +58,19 @@ class Arena {
   private:
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
     // Blocks that no node reaches still take address space, of which a 32-bit program has little.
-    static constexpr std::size_t largestHeapBlockSize = std::size_t{16} << 20U;
+    static constexpr std::size_t largestHeapBlockSize = std::size_t{2} << 20U;
     // An arena of a pool takes small runs, so that the many arenas of a pool leave little
     // unused, whatever the number of threads that fill them.
     static constexpr std::size_t runSize = std::size_t{64} << 10U;
 
     struct FreeHeapBlock {
-        std::size_t alignment;
+        std::size_t hugePages;  // the size of a block of huge pages, 0 for another block
         void operator()(std::byte* block) const noexcept {
-            ::operator delete (block, std::align_val_t{alignment});
+            if (hugePages != 0) {
+                platform::unmapHugePages(block, hugePages);
+            } else {
+                ::operator delete(block);
+            }
         }
     };
     using HeapBlock = std::unique_ptr<std::byte, FreeHeapBlock>;
@@ -107,12 +111,9 @@ class Arena {
         if (huge) {
             size = (size + hugePage - 1) / hugePage * hugePage;
         }
-        const std::size_t alignment = huge ? hugePage : __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-        HeapBlock block(static_cast<std::byte*>(::operator new (size, std::align_val_t{alignment})),
-                        FreeHeapBlock{alignment});
-        if (huge) {
-            platform::adviseHugePages(block.get(), size);
-        }
+        HeapBlock block(
+            static_cast<std::byte*>(huge ? platform::mapHugePages(size) : ::operator new(size)),
+            FreeHeapBlock{huge ? size : 0});
         heapBlocks_.push_back(std::move(block));
         nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize);
         next_ = heapBlocks_.back().get();

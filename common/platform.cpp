@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <thread>
 
 #ifndef _WIN32
@@ -35,11 +38,37 @@ std::size_t hugePageBytes() {
 #endif
 }
 
-void adviseHugePages([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #ifdef __linux__
+void* mapHugePages(std::size_t bytes) {
+    // A mapping a huge page longer, whose ends are given back around the aligned block.
+    const std::size_t hugePage = hugePageBytes();
+    void* const mapped =
+        mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    void* block = mapped;
+    std::size_t space = bytes + hugePage;
+    std::align(hugePage, bytes, block, space);
+    const std::size_t lead = bytes + hugePage - space;
+    if (lead != 0) {
+        munmap(mapped, lead);
+    }
+    munmap(static_cast<std::byte*>(block) + bytes, hugePage - lead);
     madvise(block, bytes, MADV_HUGEPAGE);
-#endif
+    return block;
 }
+
+void unmapHugePages(void* block, std::size_t bytes) noexcept {
+    munmap(block, bytes);
+}
+#else
+void* mapHugePages(std::size_t /*bytes*/) {
+    throw std::bad_alloc();
+}
+
+void unmapHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+#endif
 
 void useLeanThreads() {
 #ifdef __GLIBC__

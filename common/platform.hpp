@@ -13,10 +13,13 @@ unsigned usableCpuCount();
 // the programs do not ask for them.
 std::size_t hugePageBytes();
 
-// Asks the system to back `block` with huge pages, which take far fewer page faults to fill and
-// to give back than ordinary ones. The block is aligned to hugePageBytes() and `bytes` is a
-// multiple of it. Only a hint: nothing changes where the system declines.
-void adviseHugePages(void* block, std::size_t bytes);
+// A block of `bytes`, a multiple of hugePageBytes(), aligned to a huge page, which the system is
+// asked to back with huge pages: they take far fewer page faults to fill and to give back than
+// ordinary ones. It takes no more address space than its size. Throws std::bad_alloc where there
+// is no room for it. Only where hugePageBytes() is not 0.
+void* mapHugePages(std::size_t bytes);
+// Gives back a block of mapHugePages(bytes).
+void unmapHugePages(void* block, std::size_t bytes) noexcept;
 
 // Makes the threads that the program starts take little address space beyond what they use:
 // small stacks, and the one heap that the first thread has, whose large blocks go back to the
