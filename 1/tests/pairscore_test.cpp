@@ -108,9 +108,26 @@ TEST(Pairscore, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
                                                   "total distance: 2000000000000\n");
 }
 
+// `pairs` pairs of numbers from 10000 to 19999, the left ones each once and the right ones each
+// `pairs` / 10000 times, each pair followed by `between`.
+std::string fiveDigitPairs(int pairs, const std::string& between) {
+    std::string text;
+    for (int pair = 0; pair < pairs; ++pair) {
+        text += std::to_string(10000 + pair % 10000) + ' ' +
+                std::to_string(10000 + (pair * 7) % 10000) + between;
+    }
+    return text;
+}
+
 TEST(Pairscore, AnswersWithFewFilesAndLittleMemory) {
-    testsupport::expectAnswerWithinLimits(program, repeated("1 1\n", 500'000),
-                                          "total distance: 250000000000\n");
+    // Each right number occurs 40 times, and so does each left one: 40 * 40 * (the sum of
+    // 10000 to 19999).
+    const std::string total = "total distance: 239992000000\n";
+    testsupport::expectAnswersWithinLimits(
+        program, {
+                     {"short lines", fiveDigitPairs(400'000, "\n"), total},
+                     {"one long line", fiveDigitPairs(400'000, " "), total},
+                 });
 }
 
 TEST(Pairscore, RefusesEndlessNulBytesAtOnce) {

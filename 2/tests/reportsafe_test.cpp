@@ -115,9 +115,24 @@ TEST(Reportsafe, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
                                                   manyUnsafe, answer(2'000'000, 0));
 }
 
+// Levels 1 to `count` on one line.
+std::string risingLine(int count) {
+    std::string line;
+    for (int level = 1; level <= count; ++level) {
+        line += std::to_string(level) + (level == count ? '\n' : ' ');
+    }
+    return line;
+}
+
 TEST(Reportsafe, AnswersWithFewFilesAndLittleMemory) {
-    testsupport::expectAnswerWithinLimits(program, repeated("1 2 3\n", 500'000),
-                                          answer(500'000, 500'000));
+    testsupport::expectAnswersWithinLimits(
+        program,
+        {
+            {"short lines", repeated("1 2 3\n9 5 1\n", 400'000), answer(800'000, 400'000)},
+            {"short lines and a long one",
+             repeated("1 2 3\n", 200'000) + risingLine(250'000) + repeated("1 2 3\n", 200'000),
+             answer(400'001, 400'001)},
+        });
 }
 
 TEST(Reportsafe, RefusesEndlessNulBytesAtOnce) {

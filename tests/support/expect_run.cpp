@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,8 +156,45 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
     }
 }
 
-void expectAnswerWithinLimits(const Program& program, std::string_view input,
-                              const std::string& out) {
+namespace {
+
+// The CPUs that this process, and so the program under test, may run on.
+unsigned usableCpus() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0
+               ? static_cast<unsigned>(CPU_COUNT(&allowed))
+               : 1U;
+}
+
+// Expects `program`, with the input of `directory`, to give `out` on all cores with the address
+// space that it needs on one core, found to a megabyte, and the allowance for the other cores.
+void expectAnswerOnAllCoresWithinOneCoresNeed(const Program& program, const TempDir& directory,
+                                              const std::string& out) {
+    const auto answers = [&](std::size_t limit, std::optional<unsigned> cpus) {
+        const auto result = runIn(directory, program, {.addressSpaceLimit = limit, .cpus = cpus});
+        return result.status == 0 && result.out == onPlatformOf(program, out);
+    };
+    constexpr std::size_t megabyte = std::size_t{1} << 20U;
+    std::size_t enough = std::size_t{512} << 20U;
+    std::size_t tooLittle = 0;
+    ASSERT_TRUE(answers(enough, 1U));
+    while (enough - tooLittle > megabyte) {
+        const std::size_t middle = (tooLittle + enough) / 2;
+        (answers(middle, 1U) ? enough : tooLittle) = middle;
+    }
+    const unsigned cores = usableCpus();
+    const std::size_t allowance = megabyte + cores * (megabyte / 2);
+    SCOPED_TRACE(testing::Message()
+                 << "one core answers in " << enough / megabyte << " MB, " << cores
+                 << " cores are allowed " << allowance / (megabyte / 2) << " half megabytes more");
+    expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough + allowance}),
+                 out);
+}
+
+}  // namespace
+
+void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table) {
     if (!program.launcher.empty()) {
         GTEST_SKIP() << "limits on open files and address space would hold " << program.launcher
                      << " itself, not the program alone";
@@ -165,28 +203,16 @@ void expectAnswerWithinLimits(const Program& program, std::string_view input,
         GTEST_SKIP()
             << "the sanitizers need files and address space of their own beyond such limits";
     }
-    {
-        SCOPED_TRACE("eight open files");
-        expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out);
+    for (const auto& [why, input, out] : table) {
+        SCOPED_TRACE(why);
+        {
+            SCOPED_TRACE("eight open files");
+            expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out);
+        }
+        const TempDir directory;
+        directory.write("input.txt", input);
+        expectAnswerOnAllCoresWithinOneCoresNeed(program, directory, out);
     }
-    const TempDir directory;
-    directory.write("input.txt", input);
-    const auto answers = [&](std::size_t limit, std::optional<unsigned> cpus) {
-        const auto result = runIn(directory, program, {.addressSpaceLimit = limit, .cpus = cpus});
-        return result.status == 0 && result.out == onPlatformOf(program, out);
-    };
-    // The least address space, to a megabyte, in which the program answers on one core.
-    constexpr std::size_t megabyte = std::size_t{1} << 20U;
-    std::size_t enough = std::size_t{256} << 20U;
-    std::size_t tooLittle = 0;
-    ASSERT_TRUE(answers(enough, 1U));
-    while (enough - tooLittle > megabyte) {
-        const std::size_t middle = (tooLittle + enough) / 2;
-        (answers(middle, 1U) ? enough : tooLittle) = middle;
-    }
-    SCOPED_TRACE(testing::Message() << "one core answers in " << enough / megabyte << " MB");
-    expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough + 4 * megabyte}),
-                 out);
 }
 
 void expectEndlessNulBytesRefused(const Program& program, const std::string& err) {

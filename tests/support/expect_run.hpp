@@ -51,11 +51,10 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
                                       const std::string& oldOut, std::string_view newInput,
                                       const std::string& newOut);
 
-// Expects `program` to give `out` for `input` on all cores with no more than eight open files, and
-// with no more address space than it needs on one core and a little besides. Skips, saying why,
-// where such limits cannot hold the program alone.
-void expectAnswerWithinLimits(const Program& program, std::string_view input,
-                              const std::string& out);
+// Expects `program` to give each answer of `table` with no more than eight open files, and on all
+// cores with no more address space than it needs on one core and an allowance for the others:
+// 1 MiB, and 512 KiB a core. Skips, saying why, where such limits cannot hold the program alone.
+void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table);
 
 // Expects `program` to refuse input.txt at once, with `err`, when it is /dev/zero or a file of
 // 1100 MiB of NUL bytes, without reading all of it.
