@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "text.hpp"
@@ -20,10 +22,24 @@ const char* skipBlanks(const char* first, const char* last) {
     return first;
 }
 
-// Reads the level at the start of a token as a C-library integer conversion does: leading white
-// space, an optional sign, then decimal digits up to the first other character, which ends it.
-std::from_chars_result readLevel(const char* first, const char* last, std::int32_t& level) {
-    return text::readInt32(skipBlanks(first, last), last, level);
+// A token of a line, from where it starts to the next space or the end of the line, and the level
+// at its start, read as a C-library integer conversion does: leading white space, an optional
+// sign, then decimal digits up to the first other character, which ends it.
+struct LevelToken {
+    const char* numberStart;  // after the leading white space
+    const char* end;
+    std::int32_t level;
+    std::errc error;
+};
+
+LevelToken readToken(const char* first, const char* last) {
+    const char* const numberStart = skipBlanks(first, last);
+    std::int32_t level = 0;
+    const auto [numberEnd, error] = text::readInt32(numberStart, last, level);
+    // Whatever follows the number in its token is ignored.
+    const char* const end =
+        numberEnd == last || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, last, ' ');
+    return {numberStart, end, level, error};
 }
 
 std::string describeBadLevel(std::string_view token, std::errc error) {
@@ -75,28 +91,42 @@ std::optional<std::string> parseLevels(std::string_view line, IntegerList& level
     const char* at = line.data();
     const char* const end = at + line.size();
     while (at != end) {
-        std::int32_t level = 0;
-        const auto [numberEnd, error] = readLevel(at, end, level);
-        // A token runs to the next space; whatever follows its number is ignored.
-        const char* const tokenEnd =
-            numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
-        if (error != std::errc{}) {
-            return describeBadLevel({at, tokenEnd}, error);
+        const LevelToken token = readToken(at, end);
+        if (token.error != std::errc{}) {
+            return describeBadLevel({at, token.end}, token.error);
         }
-        levels.push_back(level);
-        at = tokenEnd == end ? end : tokenEnd + 1;
+        levels.push_back(token.level);
+        at = token.end == end ? end : token.end + 1;
     }
     return std::nullopt;
 }
 
-bool firstLevelRefused(std::string_view lineStart) {
-    // The message quotes the first token, which the line may not end before the quote does.
-    if (lineStart.size() <= text::longestQuote && lineStart.find(' ') == std::string_view::npos) {
-        return false;
+bool lineStartRefused(std::string_view lineStart) {
+    const char* at = lineStart.data();
+    const char* const end = at + lineStart.size();
+    while (true) {
+        const LevelToken token = readToken(at, end);
+        // A space ends a token for good; the last token in view may go on.
+        const bool whole = token.end != end;
+        if (token.error == std::errc{}) {
+            if (!whole) {
+                return false;
+            }
+            at = token.end + 1;
+            continue;
+        }
+        if (whole) {
+            return true;
+        }
+        // A carriage return that ends what is in view may belong to the line end, and leave the
+        // quoted token without it.
+        std::string_view inView(at, static_cast<std::size_t>(end - at));
+        if (inView.ends_with('\r')) {
+            inView.remove_suffix(1);
+        }
+        return text::failsWhateverFollows({token.numberStart, end}, token.error) &&
+               text::quoteKnown(inView);
     }
-    const char* const end = lineStart.data() + lineStart.size();
-    const char* const at = skipBlanks(lineStart.data(), end);
-    return text::cannotStartNumber({at, static_cast<std::size_t>(end - at)});
 }
 
 PieceCount countPiece(std::string_view piece, memory::Arena& arena) {

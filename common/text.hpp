@@ -94,8 +94,21 @@ inline std::from_chars_result readInt32(const char* first, const char* last, std
     return {at, std::errc{}};
 }
 
+// Whether readInt32 fails with `error` on every input that begins with the bytes `start` it was
+// given: a number out of range only grows with more digits, and what cannot start a number never
+// will. Only no bytes yet, or a sign alone, may still be followed by digits.
+inline bool failsWhateverFollows(std::string_view start, std::errc error) {
+    return error == std::errc::result_out_of_range || cannotStartNumber(start);
+}
+
 // How many bytes of the input a quote shows at most.
 inline constexpr std::size_t longestQuote = 40;
+
+// Whether the quote of a token is known from `tokenStart`, its first bytes, though more may follow
+// them: once there are more than a quote shows, it shows the first of them and the dots.
+inline bool quoteKnown(std::string_view tokenStart) {
+    return tokenStart.size() > longestQuote;
+}
 
 // Quotes input for an error message, with long input cut short. A control or non-ASCII byte is
 // written as a backslash and three octal digits, which no character after it can extend.
