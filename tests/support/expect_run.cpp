@@ -209,6 +209,35 @@ void expectEndlessNulBytesRefused(const Program& program, const std::string& err
     }
 }
 
+void expectRefusedEarly(const Program& program, const std::vector<Case>& table) {
+    constexpr std::size_t size = std::size_t{1100} << 20U;
+    // Far below what holding the input would take, and far above what a program takes that holds
+    // only its pieces, under Wine or a sanitizer too.
+    constexpr std::uint64_t little = std::uint64_t{200} << 20U;
+    for (const auto& [why, input, expected] : table) {
+        SCOPED_TRACE(why);
+        {
+            SCOPED_TRACE("a file");
+            const TempDir directory;
+            directory.write("input.txt", input);
+            std::filesystem::resize_file(directory.path() / "input.txt", size);
+            const auto result = runIn(directory, program);
+            expectRefusal(program, result, expected);
+            EXPECT_LT(result.peakMemory, little);
+        }
+        {
+            SCOPED_TRACE("a FIFO");
+            const TempDir directory;
+            const auto result =
+                runIn(directory, program,
+                      {.pipedInput = PipedInput{
+                           .head = input, .filler = std::string(1, '\0'), .size = size}});
+            expectRefusal(program, result, expected);
+            EXPECT_LT(result.peakMemory, little);
+        }
+    }
+}
+
 void expectUnreadableInputRefused(const Program& program) {
     if (geteuid() == 0 && !program.launcher.empty()) {
         GTEST_SKIP() << "root reads every file, and " << program.launcher

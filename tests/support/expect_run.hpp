@@ -61,6 +61,11 @@ void expectAnswerWithinLimits(const Program& program, std::string_view input,
 // 1100 MiB of NUL bytes, without reading all of it.
 void expectEndlessNulBytesRefused(const Program& program, const std::string& err);
 
+// Expects `program` to refuse each input.txt of `table`, its `input` followed by more NUL bytes
+// than the program could hold, with `expected`, having held little of it: as a file of 1100 MiB,
+// and through a FIFO that a thread fills with as much while the program reads.
+void expectRefusedEarly(const Program& program, const std::vector<Case>& table);
+
 // Expects `program` to refuse an input.txt that it may not read. Skips, saying why, where the
 // tests run as root and the program cannot be run as another user.
 void expectUnreadableInputRefused(const Program& program);
