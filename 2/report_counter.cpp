@@ -22,24 +22,34 @@ const char* skipBlanks(const char* first, const char* last) {
     return first;
 }
 
-// A token of a line, from where it starts to the next space or the end of the line, and the level
-// at its start, read as a C-library integer conversion does: leading white space, an optional
-// sign, then decimal digits up to the first other character, which ends it.
+// A token of a line and the level at its start.
 struct LevelToken {
+    std::string_view bytes;
     const char* numberStart;  // after the leading white space
-    const char* end;
     std::int32_t level;
     std::errc error;
 };
 
-LevelToken readToken(const char* first, const char* last) {
-    const char* const numberStart = skipBlanks(first, last);
-    std::int32_t level = 0;
-    const auto [numberEnd, error] = text::readInt32(numberStart, last, level);
-    // Whatever follows the number in its token is ignored.
-    const char* const end =
-        numberEnd == last || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, last, ' ');
-    return {numberStart, end, level, error};
+// Hands the tokens of a line to `take` in order, until it returns false. A token runs from where
+// it starts to the next space or the end of the line, and its level is read as a C-library
+// integer conversion does: leading white space, an optional sign, then decimal digits up to the
+// first other character, which ends it. Whatever follows the number in its token is ignored.
+template <class Take>
+void forEachToken(std::string_view line, Take take) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at != end) {
+        const char* const numberStart = skipBlanks(at, end);
+        std::int32_t level = 0;
+        const auto [numberEnd, error] = text::readInt32(numberStart, end, level);
+        const char* const tokenEnd =
+            numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
+        if (!take(LevelToken{
+                {at, static_cast<std::size_t>(tokenEnd - at)}, numberStart, level, error})) {
+            return;
+        }
+        at = tokenEnd == end ? end : tokenEnd + 1;
+    }
 }
 
 std::string describeBadLevel(std::string_view token, std::errc error) {
@@ -88,45 +98,41 @@ class PieceCounter {
 }  // namespace
 
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels) {
-    const char* at = line.data();
-    const char* const end = at + line.size();
-    while (at != end) {
-        const LevelToken token = readToken(at, end);
+    std::optional<std::string> problem;
+    forEachToken(line, [&](const LevelToken& token) {
         if (token.error != std::errc{}) {
-            return describeBadLevel({at, token.end}, token.error);
+            problem = describeBadLevel(token.bytes, token.error);
+            return false;
         }
         levels.push_back(token.level);
-        at = token.end == end ? end : token.end + 1;
-    }
-    return std::nullopt;
+        return true;
+    });
+    return problem;
 }
 
 bool lineStartRefused(std::string_view lineStart) {
-    const char* at = lineStart.data();
-    const char* const end = at + lineStart.size();
-    while (true) {
-        const LevelToken token = readToken(at, end);
+    const char* const end = lineStart.data() + lineStart.size();
+    bool refused = false;
+    forEachToken(lineStart, [&](const LevelToken& token) {
         // A space ends a token for good; the last token in view may go on.
-        const bool whole = token.end != end;
+        const bool whole = token.bytes.end() != lineStart.end();
         if (token.error == std::errc{}) {
-            if (!whole) {
-                return false;
-            }
-            at = token.end + 1;
-            continue;
-        }
-        if (whole) {
-            return true;
+            return whole;
         }
         // A carriage return that ends what is in view may belong to the line end, and leave the
         // quoted token without it.
-        std::string_view inView(at, static_cast<std::size_t>(end - at));
-        if (inView.ends_with('\r')) {
-            inView.remove_suffix(1);
+        std::string_view quoted = token.bytes;
+        if (!whole && quoted.ends_with('\r')) {
+            quoted.remove_suffix(1);
         }
-        return text::failsWhateverFollows({token.numberStart, end}, token.error) &&
-               text::quoteKnown(inView);
-    }
+        refused =
+            whole || (text::failsWhateverFollows(
+                          {token.numberStart, static_cast<std::size_t>(end - token.numberStart)},
+                          token.error) &&
+                      text::quoteKnown(quoted));
+        return false;
+    });
+    return refused;
 }
 
 PieceCount countPiece(std::string_view piece, memory::Arena& arena) {

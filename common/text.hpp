@@ -66,8 +66,11 @@ inline LeadingDigits leadingDigitsOfEight(const char* at) {
 
 // Reads an optional sign and the decimal digits after it, up to the first other character, as
 // the C library's conversions and formatted stream extraction do. The result points past the
-// digits, or at `first` when there are none.
-inline std::from_chars_result readInt32(const char* first, const char* last, std::int32_t& number) {
+// digits, or at `first` when there are none. It is the programs' hottest code, and inlined
+// wherever it is called: where a file calls it from two functions, GCC would otherwise inline it
+// into each less well, with some tenth more instructions for each number read.
+[[gnu::always_inline]] inline std::from_chars_result readInt32(const char* first, const char* last,
+                                                               std::int32_t& number) {
     const bool hasSign = first != last && (*first == '+' || *first == '-');
     const char* const digits = hasSign ? first + 1 : first;
     // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
