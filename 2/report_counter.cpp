@@ -67,23 +67,47 @@ bool differencesSumToZero(const IntegerList& levels) {
     return levels.empty() || levels.front() == levels.back();
 }
 
+// Whether a report whose differences sum to zero is safe under `direction`, judged on a copy of
+// its levels where the rules may find it safe at all.
+bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction direction) {
+    if (!maySaveUnder(steps, direction)) {
+        return false;
+    }
+    IntegerList copy(levels);
+    std::optional<Direction> under = direction;
+    return evaluateReport(copy, under);
+}
+
 // Judges a report that comes before any report of its piece has set the direction, under each
 // direction that may reach it. A report whose differences do not sum to zero sets the direction
 // itself, gets the same verdict under all of them, and sets the piece's direction for the
-// reports after it; only the others are copied, to be judged under each direction.
+// reports after it. One whose differences sum to zero keeps the direction, and is judged under
+// each of them where that may find it safe: its levels themselves serve the last judging.
 void judgeUnderEachDirection(IntegerList& levels, PieceCount& count) {
     if (!differencesSumToZero(levels)) {
         count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
         return;
     }
-    IntegerList underIncreasing(levels);
-    IntegerList underDecreasing(levels);
-    const bool safe = evaluateReport(levels, count.direction);
-    std::optional<Direction> increasing = Direction::Increasing;
-    std::optional<Direction> decreasing = Direction::Decreasing;
-    count.leadingSafeReports.withNoDirection += safe ? 1 : 0;
-    count.leadingSafeReports.whenIncreasing += evaluateReport(underIncreasing, increasing) ? 1 : 0;
-    count.leadingSafeReports.whenDecreasing += evaluateReport(underDecreasing, decreasing) ? 1 : 0;
+    const Steps steps = stepsOf(levels);
+    SafeReportsUnderEachDirection& leading = count.leadingSafeReports;
+    leading.whenIncreasing += safeOnACopyUnder(levels, steps, Direction::Increasing) ? 1 : 0;
+    leading.whenDecreasing += safeOnACopyUnder(levels, steps, Direction::Decreasing) ? 1 : 0;
+    const bool safe = maySaveUnder(steps, std::nullopt) && evaluateReport(levels, count.direction);
+    leading.withNoDirection += safe ? 1 : 0;
+}
+
+// Adds the verdict on one report to the counts of its piece.
+void judge(IntegerList& levels, PieceCount& count) {
+    // A report of fewer than two levels is never safe, and has no differences whose sum could
+    // change the direction, so judging it would change nothing.
+    if (levels.size() < 2) {
+        return;
+    }
+    if (count.direction) {
+        count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+    } else {
+        judgeUnderEachDirection(levels, count);
+    }
 }
 
 // Counts pieces on one thread, whose reports take their lists' memory from an arena of its own.
@@ -138,6 +162,14 @@ bool lineStartRefused(std::string_view lineStart) {
 PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
     PieceCount count;
     while (!piece.empty()) {
+        if (piece.front() == '\n') {
+            // Empty lines are reports with no levels: never safe, and no sum to change the
+            // direction. A run of them only counts.
+            const std::size_t emptyLines = std::min(piece.find_first_not_of('\n'), piece.size());
+            count.lines += static_cast<std::int64_t>(emptyLines);
+            piece.remove_prefix(emptyLines);
+            continue;
+        }
         const std::size_t lineEnd = std::min(piece.find('\n'), piece.size());
         std::string_view line = piece.substr(0, lineEnd);
         // A carriage return right before a line feed belongs to the line end.
@@ -156,11 +188,7 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
                 return count;
             }
             count.lines = lineNumber;
-            if (count.direction) {
-                count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
-            } else {
-                judgeUnderEachDirection(levels, count);
-            }
+            judge(levels, count);
         } catch (const std::bad_alloc&) {
             arena.reset();
             throw io::OutOfMemoryOnLine(lineNumber);
