@@ -220,6 +220,9 @@ TEST(CountReports, NamesTheFirstBadLineWhereverThePiecesEnd) {
         {"a bad last line without a line end",
          "1 2\n3 4\n5 6 -",
          {3, R"(level "-" is not a number)"}},
+        {"a carriage return that ends the file with no line feed is the line's",
+         "1 2\r\n1 2 \r",
+         {2, R"(level "\015" is not a number)"}},
         {"a read error after whole lines", "1 2\n3 4\n", {std::nullopt, std::strerror(EIO)}, EIO},
         {"a bad line before a read error", "1 2\nx\n5", {2, R"(level "x" is not a number)"}, EIO},
     };
