@@ -91,6 +91,8 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
         {"-2147483649 1", {1, R"("-2147483649" is outside the 32-bit range)"}},
         {"1 2\n3 x\n4 y\n", {2, R"("x" is not a number)"}},
         {"1 2\n3\n\n", {2, "3 has no partner"}},
+        // Small pieces of only white space follow the last number, on lines after its own.
+        {"1 2\n3 \n\t\n\n", {2, "3 has no partner"}},
         {"1 2 -7", {1, "-7 has no partner"}},
         {"1 2\n3 4\n", {std::nullopt, std::strerror(EIO)}, EIO},
         {"1 2\n\x01 4\n5", {2, R"("\001" is not a number)"}, EIO},
