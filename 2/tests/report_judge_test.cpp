@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"LeadingDropThenASecondDecrease", {{5, 3, 4, 2, 6}}, {false}},
         {"FlatStepThenAnOppositeStep", {{8, 6, 4, 4, 5, 3}}, {false}},
         {"FlatStepPastTheShortenedListDropsNothing", {{5, 3, 4, 6, 6}}, {true}},
+        // The flat step's position, found at the start, names the 8 in the shortened 3 4 4 8.
+        {"LeadingDropThenAFlatStep", {{5, 3, 4, 4, 8}}, {true}},
+        // The leading drop counts as a drop: the one decrease left is a second fault.
+        {"LeadingDropThatLeavesOneDecrease", {{3, 1, 2, 1, 2, 3, 4}}, {false}},
         {"TooShort", {{7}, {}, {3, 3}}, {false, false, false}},
         {"ZeroSumAfterDecreasing", {{5, 4, 3, 2, 1}, {1, 5, 1}}, {true, true}},
         {"ZeroSumAfterIncreasing", {{1, 2, 3, 4, 5}, {1, 5, 1}}, {true, false}},
