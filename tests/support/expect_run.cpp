@@ -209,32 +209,46 @@ void expectEndlessNulBytesRefused(const Program& program, const std::string& err
     }
 }
 
+namespace {
+
+// More than a program could hold, as the input that follows a hopeless token.
+constexpr std::size_t hugeInput = std::size_t{1100} << 20U;
+
+// Far below what holding such an input would take, and far above what a program takes that holds
+// only its pieces, under Wine or a sanitizer too.
+void expectLittleMemoryHeld(const RunResult& result) {
+    EXPECT_LT(result.peakMemory, std::uint64_t{200} << 20U);
+}
+
+}  // namespace
+
 void expectRefusedEarly(const Program& program, const std::vector<Case>& table) {
-    constexpr std::size_t size = std::size_t{1100} << 20U;
-    // Far below what holding the input would take, and far above what a program takes that holds
-    // only its pieces, under Wine or a sanitizer too.
-    constexpr std::uint64_t little = std::uint64_t{200} << 20U;
     for (const auto& [why, input, expected] : table) {
         SCOPED_TRACE(why);
-        {
-            SCOPED_TRACE("a file");
-            const TempDir directory;
-            directory.write("input.txt", input);
-            std::filesystem::resize_file(directory.path() / "input.txt", size);
-            const auto result = runIn(directory, program);
-            expectRefusal(program, result, expected);
-            EXPECT_LT(result.peakMemory, little);
-        }
-        {
-            SCOPED_TRACE("a FIFO");
-            const TempDir directory;
-            const auto result =
-                runIn(directory, program,
-                      {.pipedInput = PipedInput{
-                           .head = input, .filler = std::string(1, '\0'), .size = size}});
-            expectRefusal(program, result, expected);
-            EXPECT_LT(result.peakMemory, little);
-        }
+        const TempDir directory;
+        directory.write("input.txt", input);
+        std::filesystem::resize_file(directory.path() / "input.txt", hugeInput);
+        const auto result = runIn(directory, program);
+        expectRefusal(program, result, expected);
+        expectLittleMemoryHeld(result);
+    }
+}
+
+void expectRefusedEarlyThroughAFifo(const Program& program, const std::vector<Case>& table) {
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << program.launcher
+                     << " opens a FIFO without waiting for a writer, so that the program reads "
+                        "none of it; a program of another platform has no FIFOs to read";
+    }
+    for (const auto& [why, input, expected] : table) {
+        SCOPED_TRACE(why);
+        const TempDir directory;
+        const auto result =
+            runIn(directory, program,
+                  {.pipedInput = PipedInput{
+                       .head = input, .filler = std::string(1, '\0'), .size = hugeInput}});
+        expectRefusal(program, result, expected);
+        expectLittleMemoryHeld(result);
     }
 }
 
