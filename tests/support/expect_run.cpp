@@ -109,10 +109,7 @@ void expectFileTroubleReported(const Program& program) {
     };
     std::vector<WriteCase> writeCases = {
         {"standard output is full", {.stdoutPath = "/dev/full"}, "No space left on device"},
-        // The C runtime of Windows tells a closed pipe by the reason it gives for any bad stream.
-        {"standard output is a closed pipe",
-         {.closedStdout = true},
-         program.lineEnd == "\r\n" ? "Invalid argument" : "Broken pipe"},
+        {"standard output is a closed pipe", {.closedStdout = true}, "Broken pipe"},
     };
     if (program.launcher.empty()) {
         // The limit holds standard error too, which takes the start of the message.
