@@ -13,19 +13,31 @@ if(WIN32)
   find_program(GROFF groff REQUIRED)
   configure_file(cmake/windows-readme.txt.in windows-readme.txt @ONLY)
   set(windows_text)
-  # Makes `output` in the zip's files from `input`, formatted by groff when `formatter` names it.
-  function(add_windows_text input output formatter)
+  # Makes `output` in the zip's files from `input`, text as it is, or, with a fourth argument, a
+  # manual page formatted by groff, whose tips for another file or a pipe give way to those of
+  # Windows in that file.
+  function(add_windows_text input output)
+    set(formatting)
+    set(other_input ${ARGN})
+    if(other_input)
+      set(formatting -DGROFF=${GROFF} -DOTHER_INPUT=${other_input})
+    endif()
     add_custom_command(OUTPUT windows/${output}
                        COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=windows/${output}
-                               -DGROFF=${formatter} -P ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
-                       DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
+                               ${formatting} -P ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
+                       DEPENDS ${input} ${other_input} ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set(windows_text ${windows_text} ${CMAKE_BINARY_DIR}/windows/${output} PARENT_SCOPE)
   endfunction()
-  add_windows_text(${CMAKE_BINARY_DIR}/1/pairscore.1 pairscore.txt ${GROFF})
-  add_windows_text(${CMAKE_BINARY_DIR}/2/reportsafe.1 reportsafe.txt ${GROFF})
-  add_windows_text(${CMAKE_BINARY_DIR}/windows-readme.txt README.txt "")
-  add_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt "")
+  foreach(PROGRAM IN ITEMS pairscore reportsafe)
+    configure_file(cmake/windows-other-input.man.in windows-other-input/${PROGRAM}.man @ONLY)
+  endforeach()
+  add_windows_text(${CMAKE_BINARY_DIR}/1/pairscore.1 pairscore.txt
+                   ${CMAKE_BINARY_DIR}/windows-other-input/pairscore.man)
+  add_windows_text(${CMAKE_BINARY_DIR}/2/reportsafe.1 reportsafe.txt
+                   ${CMAKE_BINARY_DIR}/windows-other-input/reportsafe.man)
+  add_windows_text(${CMAKE_BINARY_DIR}/windows-readme.txt README.txt)
+  add_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   add_custom_target(windows_text ALL DEPENDS ${windows_text})
 
   # Whoever unpacks the zip finds everything at its top.
