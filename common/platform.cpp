@@ -7,7 +7,10 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+// So that std::max stays a function; MinGW's C++ headers ask for it themselves.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <sched.h>
