@@ -26,8 +26,22 @@ void makeRoomForOneMore(std::vector<SpreadNumbers>& spreads) {
 
 }  // namespace
 
-bool tokenRefused(std::string_view tokenStart) {
-    return tokenStart.size() > text::longestQuote && text::cannotStartNumber(tokenStart);
+bool tokenStartRefused(std::string_view tokenStart) {
+    const char* at = tokenStart.data();
+    const char* const last = at + tokenStart.size();
+    // The numbers that the token begins with, each ended by a byte that cannot continue it, up
+    // to the first that fails.
+    while (at != last) {
+        std::int32_t number = 0;
+        const auto [end, error] = text::readInt32(at, last, number);
+        if (error == std::errc{}) {
+            at = end;
+            continue;
+        }
+        const std::string_view rest(at, static_cast<std::size_t>(last - at));
+        return text::failsWhateverFollows(rest, error) && text::quoteKnown(rest);
+    }
+    return false;
 }
 
 PieceNumbers PieceReader::operator()(std::string_view piece) {

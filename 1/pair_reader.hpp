@@ -19,14 +19,15 @@ namespace pairscore {
 
 using io::Failure;
 
-// Whether the first bytes of a token already show that it cannot start a number, with the whole
-// quote of the message about it.
-bool tokenRefused(std::string_view tokenStart);
+// Whether the first bytes of a white-space-free token that goes on after them already decide that
+// it is refused, whatever follows, with the whole message about it. A token may hold several
+// numbers, each ended by a byte that cannot continue it, such as 1-2 or 12abc.
+bool tokenStartRefused(std::string_view tokenStart);
 
 // Numbers are read in pieces that end in white space, so that no number is cut.
 inline constexpr pieces::Items wholeNumbers = {
     .endsItem = text::isSpace,
-    .refusedAlready = tokenRefused,
+    .refusedAlready = tokenStartRefused,
 };
 
 // The numbers of one piece of the file, in order, taken in turn into two lists, and each list

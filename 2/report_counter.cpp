@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "read_in_pieces.hpp"
@@ -20,10 +22,34 @@ const char* skipBlanks(const char* first, const char* last) {
     return first;
 }
 
-// Reads the level at the start of a token as a C-library integer conversion does: leading white
-// space, an optional sign, then decimal digits up to the first other character, which ends it.
-std::from_chars_result readLevel(const char* first, const char* last, std::int32_t& level) {
-    return text::readInt32(skipBlanks(first, last), last, level);
+// A token of a line and the level at its start.
+struct LevelToken {
+    std::string_view bytes;
+    const char* numberStart;  // after the leading white space
+    std::int32_t level;
+    std::errc error;
+};
+
+// Hands the tokens of a line to `take` in order, until it returns false. A token runs from where
+// it starts to the next space or the end of the line, and its level is read as a C-library
+// integer conversion does: leading white space, an optional sign, then decimal digits up to the
+// first other character, which ends it. Whatever follows the number in its token is ignored.
+template <class Take>
+void forEachToken(std::string_view line, Take take) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at != end) {
+        const char* const numberStart = skipBlanks(at, end);
+        std::int32_t level = 0;
+        const auto [numberEnd, error] = text::readInt32(numberStart, end, level);
+        const char* const tokenEnd =
+            numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
+        if (!take(LevelToken{
+                {at, static_cast<std::size_t>(tokenEnd - at)}, numberStart, level, error})) {
+            return;
+        }
+        at = tokenEnd == end ? end : tokenEnd + 1;
+    }
 }
 
 std::string describeBadLevel(std::string_view token, std::errc error) {
@@ -41,23 +67,47 @@ bool differencesSumToZero(const IntegerList& levels) {
     return levels.empty() || levels.front() == levels.back();
 }
 
+// Whether a report whose differences sum to zero is safe under `direction`, judged on a copy of
+// its levels where the rules may find it safe at all.
+bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction direction) {
+    if (!maySaveUnder(steps, direction)) {
+        return false;
+    }
+    IntegerList copy(levels);
+    std::optional<Direction> under = direction;
+    return evaluateReport(copy, under);
+}
+
 // Judges a report that comes before any report of its piece has set the direction, under each
 // direction that may reach it. A report whose differences do not sum to zero sets the direction
 // itself, gets the same verdict under all of them, and sets the piece's direction for the
-// reports after it; only the others are copied, to be judged under each direction.
+// reports after it. One whose differences sum to zero keeps the direction, and is judged under
+// each of them where that may find it safe: its levels themselves serve the last judging.
 void judgeUnderEachDirection(IntegerList& levels, PieceCount& count) {
     if (!differencesSumToZero(levels)) {
         count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
         return;
     }
-    IntegerList underIncreasing(levels);
-    IntegerList underDecreasing(levels);
-    const bool safe = evaluateReport(levels, count.direction);
-    std::optional<Direction> increasing = Direction::Increasing;
-    std::optional<Direction> decreasing = Direction::Decreasing;
-    count.leadingSafeReports.withNoDirection += safe ? 1 : 0;
-    count.leadingSafeReports.whenIncreasing += evaluateReport(underIncreasing, increasing) ? 1 : 0;
-    count.leadingSafeReports.whenDecreasing += evaluateReport(underDecreasing, decreasing) ? 1 : 0;
+    const Steps steps = stepsOf(levels);
+    SafeReportsUnderEachDirection& leading = count.leadingSafeReports;
+    leading.whenIncreasing += safeOnACopyUnder(levels, steps, Direction::Increasing) ? 1 : 0;
+    leading.whenDecreasing += safeOnACopyUnder(levels, steps, Direction::Decreasing) ? 1 : 0;
+    const bool safe = maySaveUnder(steps, std::nullopt) && evaluateReport(levels, count.direction);
+    leading.withNoDirection += safe ? 1 : 0;
+}
+
+// Adds the verdict on one report to the counts of its piece.
+void judge(IntegerList& levels, PieceCount& count) {
+    // A report of fewer than two levels is never safe, and has no differences whose sum could
+    // change the direction, so judging it would change nothing.
+    if (levels.size() < 2) {
+        return;
+    }
+    if (count.direction) {
+        count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+    } else {
+        judgeUnderEachDirection(levels, count);
+    }
 }
 
 // Counts pieces on one thread, whose reports take their lists' memory from an arena of its own.
@@ -72,36 +122,54 @@ class PieceCounter {
 }  // namespace
 
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels) {
-    const char* at = line.data();
-    const char* const end = at + line.size();
-    while (at != end) {
-        std::int32_t level = 0;
-        const auto [numberEnd, error] = readLevel(at, end, level);
-        // A token runs to the next space; whatever follows its number is ignored.
-        const char* const tokenEnd =
-            numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
-        if (error != std::errc{}) {
-            return describeBadLevel({at, tokenEnd}, error);
+    std::optional<std::string> problem;
+    forEachToken(line, [&](const LevelToken& token) {
+        if (token.error != std::errc{}) {
+            problem = describeBadLevel(token.bytes, token.error);
+            return false;
         }
-        levels.push_back(level);
-        at = tokenEnd == end ? end : tokenEnd + 1;
-    }
-    return std::nullopt;
+        levels.push_back(token.level);
+        return true;
+    });
+    return problem;
 }
 
-bool firstLevelRefused(std::string_view lineStart) {
-    // The message quotes the first token, which the line may not end before the quote does.
-    if (lineStart.size() <= text::longestQuote && lineStart.find(' ') == std::string_view::npos) {
-        return false;
-    }
+bool lineStartRefused(std::string_view lineStart) {
     const char* const end = lineStart.data() + lineStart.size();
-    const char* const at = skipBlanks(lineStart.data(), end);
-    return text::cannotStartNumber({at, static_cast<std::size_t>(end - at)});
+    bool refused = false;
+    forEachToken(lineStart, [&](const LevelToken& token) {
+        // A space ends a token for good; the last token in view may go on.
+        const bool whole = token.bytes.end() != lineStart.end();
+        if (token.error == std::errc{}) {
+            return whole;
+        }
+        // A carriage return that ends what is in view may belong to the line end, and leave the
+        // quoted token without it.
+        std::string_view quoted = token.bytes;
+        if (!whole && quoted.ends_with('\r')) {
+            quoted.remove_suffix(1);
+        }
+        refused =
+            whole || (text::failsWhateverFollows(
+                          {token.numberStart, static_cast<std::size_t>(end - token.numberStart)},
+                          token.error) &&
+                      text::quoteKnown(quoted));
+        return false;
+    });
+    return refused;
 }
 
 PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
     PieceCount count;
     while (!piece.empty()) {
+        if (piece.front() == '\n') {
+            // Empty lines are reports with no levels: never safe, and no sum to change the
+            // direction. A run of them only counts.
+            const std::size_t emptyLines = std::min(piece.find_first_not_of('\n'), piece.size());
+            count.lines += static_cast<std::int64_t>(emptyLines);
+            piece.remove_prefix(emptyLines);
+            continue;
+        }
         const std::size_t lineEnd = std::min(piece.find('\n'), piece.size());
         std::string_view line = piece.substr(0, lineEnd);
         // A carriage return right before a line feed belongs to the line end.
@@ -118,11 +186,7 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
             return count;
         }
         ++count.lines;
-        if (count.direction) {
-            count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
-        } else {
-            judgeUnderEachDirection(levels, count);
-        }
+        judge(levels, count);
     }
     // A thread that waits for its next piece holds no long report's memory meanwhile.
     arena.reset();

@@ -17,14 +17,14 @@ using io::Failure;
 // what is wrong with the first token that holds no 32-bit number.
 std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels);
 
-// Whether the first bytes of a line already show that its first level holds no number, with the
-// whole quote of the message about it.
-bool firstLevelRefused(std::string_view lineStart);
+// Whether the first bytes of a line that goes on after them already decide that parseLevels
+// refuses the line, whatever follows, with the whole message that it gives.
+bool lineStartRefused(std::string_view lineStart);
 
 // Reports are read in pieces of whole lines.
 inline constexpr pieces::Items wholeLines = {
     .endsItem = [](char c) { return c == '\n'; },
-    .refusedAlready = firstLevelRefused,
+    .refusedAlready = lineStartRefused,
 };
 
 // Counts of safe reports, one for each direction that may reach a report.

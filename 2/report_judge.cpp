@@ -132,4 +132,40 @@ bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction) {
     return passesGapCheck(levels);
 }
 
+Steps stepsOf(const IntegerList& levels) {
+    Steps steps;
+    if (levels.empty()) {
+        return steps;
+    }
+    for (auto previous = levels.begin(), current = std::next(previous); current != levels.end();
+         ++previous, ++current) {
+        if (*current > *previous) {
+            ++steps.rises;
+        } else if (*current < *previous) {
+            ++steps.falls;
+        } else {
+            ++steps.flats;
+        }
+    }
+    return steps;
+}
+
+bool maySaveUnder(const Steps& steps, const std::optional<Direction>& direction) {
+    // Whatever the direction: more than one flat step rejects a report; and one with no step that
+    // rises or falls has fewer than two levels, or two equal ones, of which the flat-step drop
+    // leaves one.
+    if (steps.rises + steps.falls == 0 || steps.flats > 1) {
+        return false;
+    }
+    // More than one step against the direction rejects a report, and where the leading drop (when
+    // increasing) took one of two away, the one left is a second fault after a drop.
+    if (direction == Direction::Increasing) {
+        return steps.falls < 2;
+    }
+    if (direction == Direction::Decreasing) {
+        return steps.rises < 2;
+    }
+    return true;
+}
+
 }  // namespace reportsafe

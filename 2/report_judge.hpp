@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "integer_list.hpp"
@@ -13,5 +14,19 @@ enum class Direction { Increasing = 0, Decreasing = 1 };
 // May drop levels from `levels`; the caller discards the list afterwards. The judge's own lists
 // take their nodes from the arena of `levels`.
 bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction);
+
+// How many of the steps between neighbouring levels of a report rise, fall and are flat.
+struct Steps {
+    std::size_t rises = 0;
+    std::size_t falls = 0;
+    std::size_t flats = 0;
+};
+
+Steps stepsOf(const IntegerList& levels);
+
+// Whether evaluateReport may find a report of these steps safe when it judges it under
+// `direction`, the direction after the report's own sum: false where its rules reject every such
+// report.
+bool maySaveUnder(const Steps& steps, const std::optional<Direction>& direction);
 
 }  // namespace reportsafe

@@ -1,13 +1,21 @@
 #include "platform.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+// So that std::max stays a function; MinGW's C++ headers ask for it themselves.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sched.h>
 #include <sys/mman.h>
 #endif
@@ -94,6 +102,20 @@ void ignoreWriteSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+int writeFailure(int error) {
+#ifdef _WIN32
+    // A pipe whose reading end is closed: Windows says that it is being closed, Wine that it is
+    // not connected.
+    const DWORD systemError = GetLastError();
+    if (error == EINVAL &&
+        (systemError == ERROR_NO_DATA || systemError == ERROR_PIPE_NOT_CONNECTED ||
+         systemError == ERROR_BROKEN_PIPE)) {
+        return EPIPE;
+    }
+#endif
+    return error;
 }
 
 }  // namespace platform

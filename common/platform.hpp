@@ -32,4 +32,9 @@ void useLeanThreads();
 // a reason, where the system would otherwise end the program with a signal.
 void ignoreWriteSignals();
 
+// Why a write that just failed with the errno value `error` failed, as an errno value that means
+// the same on every platform: on Windows, whose C runtime says EINVAL for a pipe whose reading
+// end is closed, the system's own error tells EPIPE apart.
+int writeFailure(int error);
+
 }  // namespace platform

@@ -12,8 +12,8 @@
 namespace io {
 namespace {
 
-// Writes all of `text` to `stream` and returns 0, or the errno value that stopped it. An
-// interrupted write is tried again with what is left.
+// Writes all of `text` to `stream` and returns 0, or the errno value that stopped it, the same
+// on every platform. An interrupted write is tried again with what is left.
 int writeAll(std::FILE* stream, std::string_view text) {
     while (!text.empty()) {
         errno = 0;
@@ -21,13 +21,13 @@ int writeAll(std::FILE* stream, std::string_view text) {
         if (text.empty()) {
             break;
         }
-        const int error = errno;
+        const int error = platform::writeFailure(errno);
         if (error != EINTR) {
             return error != 0 ? error : EIO;
         }
         std::clearerr(stream);
     }
-    return std::fflush(stream) == 0 ? 0 : errno;
+    return std::fflush(stream) == 0 ? 0 : platform::writeFailure(errno);
 }
 
 // Writes a whole message with one call, so that messages of programs that share standard error

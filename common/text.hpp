@@ -66,8 +66,11 @@ inline LeadingDigits leadingDigitsOfEight(const char* at) {
 
 // Reads an optional sign and the decimal digits after it, up to the first other character, as
 // the C library's conversions and formatted stream extraction do. The result points past the
-// digits, or at `first` when there are none.
-inline std::from_chars_result readInt32(const char* first, const char* last, std::int32_t& number) {
+// digits, or at `first` when there are none. It is the programs' hottest code, and inlined
+// wherever it is called: where a file calls it from two functions, GCC would otherwise inline it
+// into each less well, with some tenth more instructions for each number read.
+[[gnu::always_inline]] inline std::from_chars_result readInt32(const char* first, const char* last,
+                                                               std::int32_t& number) {
     const bool hasSign = first != last && (*first == '+' || *first == '-');
     const char* const digits = hasSign ? first + 1 : first;
     // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
@@ -94,8 +97,21 @@ inline std::from_chars_result readInt32(const char* first, const char* last, std
     return {at, std::errc{}};
 }
 
+// Whether readInt32 fails with `error` on every input that begins with the bytes `start` it was
+// given: a number out of range only grows with more digits, and what cannot start a number never
+// will. Only no bytes yet, or a sign alone, may still be followed by digits.
+inline bool failsWhateverFollows(std::string_view start, std::errc error) {
+    return error == std::errc::result_out_of_range || cannotStartNumber(start);
+}
+
 // How many bytes of the input a quote shows at most.
 inline constexpr std::size_t longestQuote = 40;
+
+// Whether the quote of a token is known from `tokenStart`, its first bytes, though more may follow
+// them: once there are more than a quote shows, it shows the first of them and the dots.
+inline bool quoteKnown(std::string_view tokenStart) {
+    return tokenStart.size() > longestQuote;
+}
 
 // Quotes input for an error message, with long input cut short. A control or non-ASCII byte is
 // written as a backslash and three octal digits, which no character after it can extend.

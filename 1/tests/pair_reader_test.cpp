@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -90,6 +91,8 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
         {"-2147483649 1", {1, R"("-2147483649" is outside the 32-bit range)"}},
         {"1 2\n3 x\n4 y\n", {2, R"("x" is not a number)"}},
         {"1 2\n3\n\n", {2, "3 has no partner"}},
+        // Small pieces of only white space follow the last number, on lines after its own.
+        {"1 2\n3 \n\t\n\n", {2, "3 has no partner"}},
         {"1 2 -7", {1, "-7 has no partner"}},
         {"1 2\n3 4\n", {std::nullopt, std::strerror(EIO)}, EIO},
         {"1 2\n\x01 4\n5", {2, R"("\001" is not a number)"}, EIO},
@@ -99,6 +102,56 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
         const Outcome expected{{}, {}, std::nullopt, failure};
         EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce, errorAtEnd), expected);
         expectOutcomeInEveryWay(text, expected, errorAtEnd);
+    }
+}
+
+// The inputs that may begin with the token `start`: it may go on in any of a few ways, or end.
+std::vector<std::string> inputsBeginningWith(const std::string& start) {
+    std::vector<std::string> inputs;
+    for (const auto& rest : std::vector<std::string>{"", " 1", "\n", "0", "7", "99999999999", "a",
+                                                     "-", "-5", "+", std::string(50, 'a')}) {
+        inputs.push_back(start + rest);
+    }
+    return inputs;
+}
+
+TEST(TokenStartRefused, SaysTrueExactlyWhereEveryInputThatBeginsSoIsRefusedAlike) {
+    const std::string a40(40, 'a');
+    struct Case {
+        const char* why;
+        std::string start;
+        bool refused;
+    };
+    const std::vector<Case> table = {
+        {"nothing yet", "", false},
+        {"a number that may go on", "12", false},
+        {"a token that cannot start a number", "a" + a40, true},
+        {"a quote of 40 bytes that may go on", a40, false},
+        {"a digit, then a byte that cannot continue a number", "5" + a40 + "a", true},
+        {"a digit, then a quote of 40 bytes", "5" + a40, false},
+        {"letters after a number, quote not known", "12abc", false},
+        {"a sign starts the next number", "1-2-3", false},
+        {"a sign alone may go on into a number", "5-", false},
+        {"a sign and a byte that is no digit", "5-" + a40, true},
+        {"NUL after a digit", "7" + std::string(41, '\0'), true},
+        {"digits beyond the 32-bit range", "2147483648" + std::string(31, '0'), true},
+        {"digits beyond the range, quote not known", "-2147483649", false},
+        {"leading zeros never take a number out of range", std::string(41, '0'), false},
+        {"leading zeros, then too many digits", std::string(40, '0') + "2147483648", true},
+        {"the highest number after leading zeros", std::string(40, '0') + "2147483647", false},
+        {"a number, then digits beyond the range", "1-" + std::string(40, '9'), true},
+    };
+    for (const auto& [why, start, refused] : table) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(tokenStartRefused(start), refused);
+        // Refused alike: each input that may begin so is refused for the token, with one message.
+        const auto inputs = inputsBeginningWith(start);
+        const auto failure = readAndScore(inputs.front(), testsupport::wholeAtOnce).failure;
+        const bool alike =
+            failure && std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
+                return readAndScore(input, testsupport::wholeAtOnce).failure == failure;
+            });
+        EXPECT_EQ(alike, refused);
     }
 }
 

@@ -135,6 +135,26 @@ TEST(Pairscore, RefusesEndlessNulBytesAtOnce) {
         program, "\"" + repeated("\\000", 40) + "\"... is not a number");
 }
 
+// Hopeless tokens in each place, each followed by more NUL bytes than the program could hold.
+const std::string nul = "\\000";
+const std::vector<testsupport::Case> hopelessTokens = {
+    {"no number at all", "1 2\nx",
+     "pairscore: input.txt:2: \"x" + repeated(nul, 39) + "\"... is not a number\n"},
+    {"after a digit", "1 2\n5",
+     "pairscore: input.txt:2: \"" + repeated(nul, 40) + "\"... is not a number\n"},
+    {"digits beyond the 32-bit range", "1 2\n99999999999",
+     "pairscore: input.txt:2: \"99999999999" + repeated(nul, 29) +
+         "\"... is outside the 32-bit range\n"},
+};
+
+TEST(Pairscore, RefusesAHopelessTokenAsSoonAsItsBytesShowIt) {
+    testsupport::expectRefusedEarly(program, hopelessTokens);
+}
+
+TEST(Pairscore, RefusesAHopelessTokenThroughAPipeAsSoonAsItsBytesShowIt) {
+    testsupport::expectRefusedEarlyThroughAFifo(program, hopelessTokens);
+}
+
 TEST(Pairscore, ReportsRunningOutOfMemory) {
     // Two million pairs: their list nodes take far more than the limit allows.
     testsupport::expectOutOfMemoryReported(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -68,6 +69,75 @@ TEST(ParseLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
     }
 }
 
+// What parseLevels says is wrong with a line, or nothing where it takes it.
+std::optional<std::string> problemWith(std::string_view line) {
+    memory::Arena arena;
+    auto levels = emptyListIn(arena);
+    return parseLevels(line, levels);
+}
+
+// The lines that may begin with `start`: it may go on in any of a few ways, or end; and a carriage
+// return that ends it may belong to the line end.
+std::vector<std::string> linesBeginningWith(const std::string& start) {
+    std::vector<std::string> lines;
+    for (const auto& rest : std::vector<std::string>{"", "\r", "0", "7", "99999999999", " 1", " ",
+                                                     "  ", "a", "-", "\t", std::string(50, 'a')}) {
+        lines.push_back(start + rest);
+    }
+    if (start.ends_with('\r')) {
+        lines.push_back(start.substr(0, start.size() - 1));
+    }
+    return lines;
+}
+
+TEST(LineStartRefused, SaysTrueExactlyWhereEveryLineThatBeginsSoIsRefusedAlike) {
+    const std::string a40(40, 'a');
+    struct Case {
+        const char* why;
+        std::string start;
+        bool refused;
+    };
+    const std::vector<Case> table = {
+        {"nothing yet", "", false},
+        {"a level that may go on", "1 2", false},
+        {"a space that may end the line", "1 2 ", false},
+        {"a leading space", " ", true},
+        {"two spaces in a row", "1  ", true},
+        {"a first token that is no number", "x" + a40, true},
+        {"a later token that is no number", "1 x" + a40, true},
+        {"a whole token that is no number", "1 x 2", true},
+        {"a quote of 40 bytes that may go on", "1 x" + std::string(39, 'a'), false},
+        {"a token whose number ends before letters", "1 12abc" + a40, false},
+        {"a sign alone may go on into a number", "1 +", false},
+        {"a sign and a byte that is no digit", "1 +x" + a40, true},
+        {"tabs may still be followed by a number", "1 " + std::string(41, '\t'), false},
+        {"tabs, then no number: the quote starts at the tabs", "1 \t\tx" + std::string(38, 'a'),
+         true},
+        {"digits beyond the 32-bit range", "1 2147483648" + std::string(31, '7'), true},
+        {"a whole token beyond the 32-bit range", "1 -2147483649 ", true},
+        {"digits beyond the range, quote not known", "1 2147483648", false},
+        {"leading zeros never take a number out of range", "1 " + std::string(41, '0'), false},
+        {"leading zeros, then too many digits", "1 " + std::string(31, '0') + "2147483648", true},
+        {"the lowest level, then letters", "1 -2147483648" + a40, false},
+        {"41 bytes of which the last is a carriage return", "1 " + a40 + "\r", false},
+        {"42 bytes of which the last is a carriage return", "1 a" + a40 + "\r", true},
+        {"a sign before a carriage return, after 40 tabs", "1 " + std::string(40, '\t') + "-\r",
+         true},
+        {"blanks and a carriage return", "1 \t\r", false},
+    };
+    for (const auto& [why, start, refused] : table) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(lineStartRefused(start), refused);
+        // Refused alike: each line that may begin so is refused, with one message.
+        const auto lines = linesBeginningWith(start);
+        const auto problem = problemWith(lines.front());
+        const bool alike =
+            problem && std::all_of(lines.begin(), lines.end(),
+                                   [&](const auto& line) { return problemWith(line) == problem; });
+        EXPECT_EQ(alike, refused);
+    }
+}
+
 struct Outcome {
     std::int64_t linesRead = 0;
     std::int64_t safeReports = 0;
@@ -119,6 +189,8 @@ TEST(CountReports, GivesTheSameCountsWhereverThePiecesEnd) {
         {"zero-sum reports before any direction", "3 3\n1 2 1 2 1\n\n7\n1 2 1 2 1\n6 7\n1 5 1\n", 7,
          3},
         {"only zero-sum reports", "1 2 1 2 1\n3 3\n\n1 2 1 2 1\n", 4, 2},
+        {"zero-sum reports that only the direction reaching them makes safe",
+         "1 2 3\n5 1 2 3 4 5\n9 8 7\n1 5 1\n\n7\n5 1 2 3 4 5\n", 7, 4},
     };
     for (const auto& [why, text, linesRead, safeReports] : table) {
         SCOPED_TRACE(why);
@@ -148,6 +220,9 @@ TEST(CountReports, NamesTheFirstBadLineWhereverThePiecesEnd) {
         {"a bad last line without a line end",
          "1 2\n3 4\n5 6 -",
          {3, R"(level "-" is not a number)"}},
+        {"a carriage return that ends the file with no line feed is the line's",
+         "1 2\r\n1 2 \r",
+         {2, R"(level "\015" is not a number)"}},
         {"a read error after whole lines", "1 2\n3 4\n", {std::nullopt, std::strerror(EIO)}, EIO},
         {"a bad line before a read error", "1 2\nx\n5", {2, R"(level "x" is not a number)"}, EIO},
     };

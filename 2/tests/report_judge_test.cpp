@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"LeadingDropThenASecondDecrease", {{5, 3, 4, 2, 6}}, {false}},
         {"FlatStepThenAnOppositeStep", {{8, 6, 4, 4, 5, 3}}, {false}},
         {"FlatStepPastTheShortenedListDropsNothing", {{5, 3, 4, 6, 6}}, {true}},
+        // The flat step's position, found at the start, names the 8 in the shortened 3 4 4 8.
+        {"LeadingDropThenAFlatStep", {{5, 3, 4, 4, 8}}, {true}},
+        // The leading drop counts as a drop: the one decrease left is a second fault.
+        {"LeadingDropThatLeavesOneDecrease", {{3, 1, 2, 1, 2, 3, 4}}, {false}},
         {"TooShort", {{7}, {}, {3, 3}}, {false, false, false}},
         {"ZeroSumAfterDecreasing", {{5, 4, 3, 2, 1}, {1, 5, 1}}, {true, true}},
         {"ZeroSumAfterIncreasing", {{1, 2, 3, 4, 5}, {1, 5, 1}}, {true, false}},
@@ -105,6 +109,67 @@ TEST(EvaluateReport, SetsDirectionOnlyFromANonZeroSum) {
     IntegerList fallingOverall({6, 2, 3, 4, 5}, inArena);
     evaluateReport(fallingOverall, direction);
     EXPECT_EQ(direction, Direction::Decreasing);
+}
+
+// Every report of up to `longest` levels, each level one of `values`.
+std::vector<std::vector<std::int32_t>> everyReport(std::size_t longest,
+                                                   const std::vector<std::int32_t>& values) {
+    std::vector<std::vector<std::int32_t>> reports = {{}};
+    for (std::size_t from = 0; from < reports.size(); ++from) {
+        if (reports[from].size() == longest) {
+            continue;
+        }
+        for (const std::int32_t value : values) {
+            auto longer = reports[from];
+            longer.push_back(value);
+            reports.push_back(longer);
+        }
+    }
+    return reports;
+}
+
+TEST(MaySaveUnder, HoldsWhereverTheJudgeFindsAReportSafe) {
+    memory::Arena arena;
+    const std::vector<std::optional<Direction>> directions = {std::nullopt, Direction::Increasing,
+                                                              Direction::Decreasing};
+    for (const auto& report : everyReport(6, {0, 1, 2, 4, 7})) {
+        for (const auto& direction : directions) {
+            IntegerList levels(report.begin(), report.end(),
+                               memory::ArenaAllocator<std::int32_t>(arena));
+            const Steps steps = stepsOf(levels);
+            auto judgedUnder = direction;
+            if (evaluateReport(levels, judgedUnder)) {
+                SCOPED_TRACE(testing::PrintToString(report));
+                EXPECT_TRUE(maySaveUnder(steps, judgedUnder));
+            }
+        }
+    }
+}
+
+TEST(MaySaveUnder, RulesOutWhatNoReportOfTheStepsSurvives) {
+    struct Case {
+        const char* why;
+        Steps steps;
+        std::optional<Direction> direction;
+        bool maySave;
+    };
+    const std::vector<Case> table = {
+        {"no level or one", {}, std::nullopt, false},
+        {"two equal levels", {.flats = 1}, Direction::Increasing, false},
+        {"two flat steps", {.rises = 1, .falls = 1, .flats = 2}, std::nullopt, false},
+        {"two falls when increasing", {.rises = 2, .falls = 2}, Direction::Increasing, false},
+        {"two rises when decreasing", {.rises = 2, .falls = 2}, Direction::Decreasing, false},
+        {"two rises and two falls with no direction", {.rises = 2, .falls = 2}, std::nullopt, true},
+        {"one fall when increasing", {.rises = 3, .falls = 1}, Direction::Increasing, true},
+        {"one rise when decreasing",
+         {.rises = 1, .falls = 3, .flats = 1},
+         Direction::Decreasing,
+         true},
+    };
+    for (const auto& [why, steps, direction, maySave] : table) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(maySaveUnder(steps, direction), maySave);
+    }
 }
 
 }  // namespace

@@ -140,6 +140,26 @@ TEST(Reportsafe, RefusesEndlessNulBytesAtOnce) {
         program, "level \"" + repeated("\\000", 40) + "\"... is not a number");
 }
 
+// Hopeless tokens in each place, each followed by more NUL bytes than the program could hold.
+const std::string nul = "\\000";
+const std::vector<testsupport::Case> hopelessLevels = {
+    {"first in its line", "1 2\nx",
+     "reportsafe: input.txt:2: level \"x" + repeated(nul, 39) + "\"... is not a number\n"},
+    {"later in its line", "1 2\n3 4 x",
+     "reportsafe: input.txt:2: level \"x" + repeated(nul, 39) + "\"... is not a number\n"},
+    {"digits beyond the 32-bit range", "1 2\n3 99999999999",
+     "reportsafe: input.txt:2: level \"99999999999" + repeated(nul, 29) +
+         "\"... is outside the 32-bit range\n"},
+};
+
+TEST(Reportsafe, RefusesAHopelessLevelAsSoonAsItsBytesShowIt) {
+    testsupport::expectRefusedEarly(program, hopelessLevels);
+}
+
+TEST(Reportsafe, RefusesAHopelessLevelThroughAPipeAsSoonAsItsBytesShowIt) {
+    testsupport::expectRefusedEarlyThroughAFifo(program, hopelessLevels);
+}
+
 TEST(Reportsafe, ReportsRunningOutOfMemory) {
     // One line of four million levels: its lists take far more than the limit allows.
     testsupport::expectOutOfMemoryReported(

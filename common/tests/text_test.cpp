@@ -89,5 +89,28 @@ TEST(ReadInt32, ReadsAsTheExactConversionDoesWhateverFollowsAndWhereverTheBytesE
     }
 }
 
+TEST(Quote, EscapesWhatIsNoPrintableAsciiAndCutsAfter40Bytes) {
+    struct Case {
+        const char* why;
+        std::string input;
+        std::string quoted;
+    };
+    const std::vector<Case> table = {
+        {"nothing", "", R"("")"},
+        {"printable ASCII, from the space to the tilde", " az~", R"(" az~")"},
+        {"a quote and a backslash", R"(a"\)", R"("a\"\\")"},
+        {"NUL, the last control byte, and DEL", std::string("\0\x1f\x7f", 3), R"("\000\037\177")"},
+        {"the bytes from 128 up", "\x80\xff", R"("\200\377")"},
+        {"exactly 40 bytes", std::string(40, 'a'), '"' + std::string(40, 'a') + '"'},
+        {"41 bytes", std::string(41, 'a'), '"' + std::string(40, 'a') + "\"..."},
+        {"a byte escaped past the 40th is cut", std::string(40, 'a') + "\x7f",
+         '"' + std::string(40, 'a') + "\"..."},
+    };
+    for (const auto& [why, input, quoted] : table) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(quote(input), quoted);
+    }
+}
+
 }  // namespace
 }  // namespace text

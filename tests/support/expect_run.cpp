@@ -111,10 +111,7 @@ void expectFileTroubleReported(const Program& program) {
     };
     std::vector<WriteCase> writeCases = {
         {"standard output is full", {.stdoutPath = "/dev/full"}, "No space left on device"},
-        // The C runtime of Windows tells a closed pipe by the reason it gives for any bad stream.
-        {"standard output is a closed pipe",
-         {.closedStdout = true},
-         program.lineEnd == "\r\n" ? "Invalid argument" : "Broken pipe"},
+        {"standard output is a closed pipe", {.closedStdout = true}, "Broken pipe"},
     };
     if (program.launcher.empty()) {
         // The limit holds standard error too, which takes the start of the message.
@@ -233,6 +230,49 @@ void expectEndlessNulBytesRefused(const Program& program, const std::string& err
         directory.write("input.txt", "");
         std::filesystem::resize_file(directory.path() / "input.txt", std::uintmax_t{1100} << 20U);
         expectRefusal(program, runIn(directory, program), refusal);
+    }
+}
+
+namespace {
+
+// More than a program could hold, as the input that follows a hopeless token.
+constexpr std::size_t hugeInput = std::size_t{1100} << 20U;
+
+// Far below what holding such an input would take, and far above what a program takes that holds
+// only its pieces, under Wine or a sanitizer too.
+void expectLittleMemoryHeld(const RunResult& result) {
+    EXPECT_LT(result.peakMemory, std::uint64_t{200} << 20U);
+}
+
+}  // namespace
+
+void expectRefusedEarly(const Program& program, const std::vector<Case>& table) {
+    for (const auto& [why, input, expected] : table) {
+        SCOPED_TRACE(why);
+        const TempDir directory;
+        directory.write("input.txt", input);
+        std::filesystem::resize_file(directory.path() / "input.txt", hugeInput);
+        const auto result = runIn(directory, program);
+        expectRefusal(program, result, expected);
+        expectLittleMemoryHeld(result);
+    }
+}
+
+void expectRefusedEarlyThroughAFifo(const Program& program, const std::vector<Case>& table) {
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << program.launcher
+                     << " opens a FIFO without waiting for a writer, so that the program reads "
+                        "none of it; a program of another platform has no FIFOs to read";
+    }
+    for (const auto& [why, input, expected] : table) {
+        SCOPED_TRACE(why);
+        const TempDir directory;
+        const auto result =
+            runIn(directory, program,
+                  {.pipedInput = PipedInput{
+                       .head = input, .filler = std::string(1, '\0'), .size = hugeInput}});
+        expectRefusal(program, result, expected);
+        expectLittleMemoryHeld(result);
     }
 }
 

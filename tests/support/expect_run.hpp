@@ -60,6 +60,14 @@ void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& 
 // 1100 MiB of NUL bytes, without reading all of it.
 void expectEndlessNulBytesRefused(const Program& program, const std::string& err);
 
+// Expects `program` to refuse each input.txt of `table`, its `input` followed by more NUL bytes
+// than the program could hold, with `expected`, having held little of it: a file of 1100 MiB.
+void expectRefusedEarly(const Program& program, const std::vector<Case>& table);
+
+// The same for input.txt a FIFO, which a thread fills with as many bytes while the program
+// reads. Skips, saying why, where the program runs under a launcher.
+void expectRefusedEarlyThroughAFifo(const Program& program, const std::vector<Case>& table);
+
 // Expects `program` to refuse an input.txt that it may not read. Skips, saying why, where the
 // tests run as root and the program cannot be run as another user.
 void expectUnreadableInputRefused(const Program& program);

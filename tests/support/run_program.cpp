@@ -1,17 +1,24 @@
 #include "run_program.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <stop_token>
+#include <thread>
 
 namespace testsupport {
 namespace {
@@ -86,6 +93,58 @@ bool useFirstCpus(unsigned count) {
     _exit(127);
 }
 
+// Opens the FIFO `fifo` for writing once a program has opened it for reading, or gives -1 when
+// asked to stop first.
+int openOnceRead(const std::filesystem::path& fifo, const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open(2) is variadic.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO) {
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
+// Writes `input` into the FIFO `fifo`. Nothing here waits longer than a few milliseconds, so that
+// a stop is heard soon, however the program treats the FIFO.
+void feed(const std::filesystem::path& fifo, const PipedInput& input, const std::stop_token& stop) {
+    // A write after the program closed the FIFO fails with EPIPE instead of ending the tests:
+    // SIGPIPE goes to the thread that wrote.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int fd = openOnceRead(fifo, stop);
+    if (fd < 0) {
+        return;
+    }
+    // The filler a whole number of times over, for writes of some size.
+    std::string fillers;
+    while (!input.filler.empty() && fillers.size() < (std::size_t{64} << 10U)) {
+        fillers += input.filler;
+    }
+    std::size_t written = 0;
+    while (!stop.stop_requested() && written < input.size) {
+        pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
+        if (poll(&ready, 1, 5) <= 0) {
+            continue;
+        }
+        const std::string_view bytes =
+            written < input.head.size()
+                ? std::string_view(input.head).substr(written)
+                : std::string_view(fillers).substr((written - input.head.size()) %
+                                                   std::max<std::size_t>(1, input.filler.size()));
+        const ssize_t wrote = write(fd, bytes.data(), std::min(bytes.size(), input.size - written));
+        if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        }
+        written += static_cast<std::size_t>(std::max<ssize_t>(0, wrote));
+    }
+    close(fd);
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -142,6 +201,10 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     }
     argv.push_back(nullptr);
 
+    const auto fifo = directory.path() / "input.txt";
+    if (options.pipedInput && mkfifo(fifo.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make the FIFO " + fifo.string());
+    }
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("cannot start " + program.path);
@@ -149,15 +212,28 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     if (child == 0) {
         execInChild(directory.path(), argv, outFile, errFile, options);
     }
+    // Stopped and joined when the program has ended, or whatever ends this function.
+    std::jthread feeder;
+    if (options.pipedInput) {
+        feeder = std::jthread([&fifo, &input = *options.pipedInput](const std::stop_token& stop) {
+            feed(fifo, input, stop);
+        });
+    }
     if (options.whileRunning) {
         options.whileRunning();
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child) {
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
         throw std::runtime_error("cannot wait for " + program.path);
     }
+    feeder = std::jthread();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {options.stdoutPath ? std::string() : readFile(outFile), readFile(errFile), code};
+    // Linux gives the peak in kilobytes. glibc declares the field in a union with its padding.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
+    const auto peakMemory = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    return {options.stdoutPath ? std::string() : readFile(outFile), readFile(errFile), code,
+            peakMemory};
 }
 
 RunResult runWithInput(const Program& program, std::string_view input, const RunOptions& options) {

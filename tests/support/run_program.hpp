@@ -40,7 +40,16 @@ class TempDir {
 struct RunResult {
     std::string out;
     std::string err;
-    int status;  // the exit status, or 128 plus the signal that ended the program
+    int status;                // the exit status, or 128 plus the signal that ended the program
+    std::uint64_t peakMemory;  // the most memory that the program held at once, in bytes
+};
+
+// What a thread writes into input.txt, a FIFO, while the program runs: `head`, then `filler` over
+// and over, until `size` bytes are written, the program closes the FIFO, or it ends.
+struct PipedInput {
+    std::string head;
+    std::string filler;
+    std::size_t size;
 };
 
 struct RunOptions {
@@ -64,6 +73,8 @@ struct RunOptions {
     bool closedStdout = false;
     // Called while the program runs, right after it is started.
     std::function<void()> whileRunning{};
+    // input.txt in the directory is made a FIFO, which this fills.
+    std::optional<PipedInput> pipedInput{};
 };
 
 // Runs `program` in `directory` with no standard input.
