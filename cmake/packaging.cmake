@@ -1,21 +1,21 @@
-#Installing and packaging. `cmake-- install` puts the programs, their manual pages, the README
-#and the licence under the prefix; CPack makes of that a Debian package and a.tar.gz on Linux,
-#and for Windows a.zip of the two.exe files, their manual pages as plain text, a short README
-#on running them, and the licence.
+# Installing and packaging. `cmake --install` puts the programs, their manual pages, the README
+# and the licence under the prefix; CPack makes of that a Debian package and a .tar.gz on Linux,
+# and for Windows a .zip of the two .exe files, their manual pages as plain text, a short README
+# on running them, and the licence.
 include(GNUInstallDirs)
 
 set(PACKAGE_MAINTAINER "Seed 7fae1eaa maintainers <maintainers@seed-7fae1eaa.invalid>"
     CACHE STRING "Who maintains the packages, as Debian writes it")
 
 if(WIN32)
-#What a Windows user opens without tools : text with CR LF line ends, the manual pages
-#formatted by groff on the build machine.
+  # What a Windows user opens without tools: text with CR LF line ends, the manual pages
+  # formatted by groff on the build machine.
   find_program(GROFF groff REQUIRED)
   configure_file(cmake/windows-readme.txt.in windows-readme.txt @ONLY)
   set(windows_text)
-#Makes `output` in the zip's files from `input`, text as it is, or, with a fourth argument, a
-#manual page formatted by groff, whose tips for another file or a pipe give way to those of
-#Windows in that file.
+  # Makes `output` in the zip's files from `input`, text as it is, or, with a fourth argument, a
+  # manual page formatted by groff, whose tips for another file or a pipe give way to those of
+  # Windows in that file.
   function(add_windows_text input output)
     set(formatting)
     set(other_input ${ARGN})
@@ -40,12 +40,12 @@ if(WIN32)
   add_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   add_custom_target(windows_text ALL DEPENDS ${windows_text})
 
-#Whoever unpacks the zip finds everything at its top.
+  # Whoever unpacks the zip finds everything at its top.
   install(TARGETS reportsafe pairscore RUNTIME DESTINATION .)
   install(FILES ${windows_text} DESTINATION .)
 else()
-#Manual pages and the changelog go out compressed, without a name or time in them, as Debian
-#wants them.
+  # Manual pages and the changelog go out compressed, without a name or time in them, as Debian
+  # wants them.
   find_program(GZIP gzip REQUIRED)
   configure_file(cmake/changelog.in changelog @ONLY)
   set(compressed)
@@ -59,8 +59,8 @@ else()
   add_custom_target(compressed_documents ALL DEPENDS ${compressed})
 
   install(TARGETS reportsafe pairscore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-#A stripped program keeps the compiler's note in .comment and the ABI note, which nothing
-#reads; Debian's packages go without them.
+  # A stripped program keeps the compiler's note in .comment and the ABI note, which nothing
+  # reads; Debian's packages go without them.
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       foreach(program IN ITEMS reportsafe pairscore)
@@ -71,7 +71,7 @@ else()
     endif()")
   install(FILES ${CMAKE_BINARY_DIR}/1/pairscore.1.gz ${CMAKE_BINARY_DIR}/2/reportsafe.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-#Debian calls the licence of a package its copyright file.
+  # Debian calls the licence of a package its copyright file.
   install(FILES README.md ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -82,7 +82,7 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "Seed 7fae1eaa maintainers")
 set(CPACK_PACKAGE_CONTACT ${PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "count safe reports, and score two columns of numbers")
-#Lines of the long description as Debian shows them, none longer than 80 characters.
+# Lines of the long description as Debian shows them, none longer than 80 characters.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "reportsafe reads input.txt in the working directory, one report of integer"
   "levels a line, and counts the reports that its rules judge safe: levels that"
@@ -99,11 +99,10 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB TGZ)
-#The.tar.gz is named by the architecture of its programs, as Debian names it.
+  # The .tar.gz is named by the architecture of its programs, as Debian names it.
   find_program(DPKG dpkg)
   if(DPKG)
-    execute_process(COMMAND ${
-    DPKG} --print-architecture OUTPUT_VARIABLE architecture
+    execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   else()
     set(architecture ${CMAKE_SYSTEM_PROCESSOR})
@@ -115,7 +114,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-#dpkg - shlibdeps works out the libraries that the programs need.
+# dpkg-shlibdeps works out the libraries that the programs need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 configure_file(cmake/cpack-config.cmake.in cpack-config.cmake @ONLY)
