@@ -98,6 +98,12 @@ TEST(Pairscore, StartsNoThreadForASmallInput) {
                                        "total distance: 31\n");
 }
 
+TEST(Pairscore, ReadsNothingAfterTheEndOfItsInput) {
+    testsupport::expectOneReadToFindTheEnd(program, "3 4\n4 3\n", "total distance: 7\n");
+    testsupport::expectTerminalInputToEndAtOneEndOfFile(program, "3 4\n4 3\n",
+                                                        "total distance: 7\n");
+}
+
 // Large enough for many pieces, read on every core.
 const std::string manyOnes = repeated("1 1\n", 1'000'000);
 const std::string manyTwos = repeated("2 2\n", 1'000'000);

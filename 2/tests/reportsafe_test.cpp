@@ -106,6 +106,11 @@ TEST(Reportsafe, StartsNoThreadForASmallInput) {
     testsupport::expectNoThreadStarted(program, "7 6 4 2 1\n1 2 7 8 9\n1 3 2 4 5\n", answer(3, 2));
 }
 
+TEST(Reportsafe, ReadsNothingAfterTheEndOfItsInput) {
+    testsupport::expectOneReadToFindTheEnd(program, "1 2 3\n9 5 1\n", answer(2, 1));
+    testsupport::expectTerminalInputToEndAtOneEndOfFile(program, "1 2 3\n9 5 1\n", answer(2, 1));
+}
+
 // Large enough for many pieces, read on every core.
 const std::string manySafe = repeated("1 2 3\n", 2'000'000);
 const std::string manyUnsafe = repeated("9 5 1\n", 2'000'000);

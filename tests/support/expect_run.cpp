@@ -1,14 +1,17 @@
 #include "expect_run.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace testsupport {
@@ -355,6 +358,103 @@ void expectNoThreadStarted(const Program& program, std::string_view input, const
         started.push_back(call);
     }
     EXPECT_EQ(started, std::vector<std::string>{});
+}
+
+void expectOneReadToFindTheEnd(const Program& program, std::string_view input,
+                               const std::string& out) {
+    if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const TempDir traces;
+    const auto trace = traces.path() / "trace";
+    const auto wrapper = underStrace(trace, {"-P", "input.txt", "-e", "trace=read"});
+    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    std::ifstream calls(trace);
+    std::vector<std::string> endsFound;
+    for (std::string call; std::getline(calls, call);) {
+        if (call.ends_with(" = 0")) {
+            endsFound.push_back(call);
+        }
+    }
+    EXPECT_EQ(endsFound.size(), 1U) << testing::PrintToString(endsFound);
+}
+
+namespace {
+
+// A pseudo-terminal: what is typed on it is what a program reads from its device.
+class Terminal {
+  public:
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): open(2) is variadic.
+    Terminal() : keyboard_(posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (keyboard_ < 0 || grantpt(keyboard_) != 0 || unlockpt(keyboard_) != 0) {
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        }
+        device_ = ptsname(keyboard_);
+        // Held open here too, so that the terminal keeps what is typed whoever has it open.
+        held_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
+    }
+    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    Terminal(Terminal&&) = delete;
+    Terminal& operator=(Terminal&&) = delete;
+    ~Terminal() {
+        close(held_);
+        close(keyboard_);
+    }
+
+    [[nodiscard]] const std::string& device() const { return device_; }
+
+    [[nodiscard]] bool type(std::string_view keys) const {
+        return write(keyboard_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+
+  private:
+    int keyboard_;
+    int held_ = -1;
+    std::string device_;
+};
+
+constexpr std::string_view endOfFile = "\x04";
+
+// Types an end of file on `terminal` every 10 ms once 30 s have gone by, until stopped, and says
+// whether it had to.
+void typeEndsOfFileIfKeptWaiting(const Terminal& terminal, std::atomic<bool>& typed,
+                                 const std::stop_token& stop) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stop.stop_requested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::chrono::steady_clock::now() > giveUp && terminal.type(endOfFile)) {
+            typed = true;
+        }
+    }
+}
+
+}  // namespace
+
+void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_view lines,
+                                            const std::string& out) {
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << "a terminal of this system is no device that " << program.launcher
+                     << " gives its programs";
+    }
+    const Terminal terminal;
+    const TempDir directory;
+    std::filesystem::create_symlink(terminal.device(), directory.path() / "input.txt");
+    // The lines, then one end of file at the start of the next, as a user types them. Where the
+    // program still reads after a while, more ends of file end it, and say that it needed them.
+    std::atomic<bool> neededMore = false;
+    std::jthread stillWaiting;
+    const auto type = [&] {
+        EXPECT_TRUE(terminal.type(lines) && terminal.type(endOfFile));
+        stillWaiting = std::jthread([&](const std::stop_token& stop) {
+            typeEndsOfFileIfKeptWaiting(terminal, neededMore, stop);
+        });
+    };
+    const auto result = runIn(directory, program, {.whileRunning = type});
+    stillWaiting = std::jthread();
+    expectAnswer(program, result, out);
+    EXPECT_FALSE(neededMore) << "the program read on after the first end of file";
 }
 
 void expectOutOfMemoryReported(const Program& program, std::string_view input,

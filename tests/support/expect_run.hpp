@@ -82,6 +82,17 @@ void expectInterruptedCallsRetried(const Program& program, std::string_view inpu
 // saying why, where strace cannot watch the program alone or a sanitizer may start threads.
 void expectNoThreadStarted(const Program& program, std::string_view input, const std::string& out);
 
+// Expects `program` to give `out` for `input` with one read of input.txt that finds its end, and
+// none after it. Skips, saying why, where strace cannot watch the program alone.
+void expectOneReadToFindTheEnd(const Program& program, std::string_view input,
+                               const std::string& out);
+
+// Expects `program` to give `out` for `lines` typed on a terminal that input.txt links to, ended
+// by one end-of-file character at the start of a line, as `cat` and `wc` take them. Skips, saying
+// why, where the program runs through a launcher.
+void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_view lines,
+                                            const std::string& out);
+
 // Expects `program`, held to a small address space, to refuse `input` for want of memory with a
 // message on standard error that matches `errPattern`. Skips, saying why, where the limit cannot
 // be set for the program alone or the build reserves address space of its own.
