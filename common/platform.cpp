@@ -4,6 +4,8 @@
 #include <csignal>
 #include <thread>
 
+#include "cpu_quota.hpp"
+
 #ifndef _WIN32
 #include <sched.h>
 #include <sys/mman.h>
@@ -18,13 +20,15 @@ namespace platform {
 unsigned usableCpuCount() {
 #ifdef __linux__
     // The affinity mask, which `taskset` and container limits narrow, unlike the number of CPUs
-    // that the machine has.
+    // that the machine has; a CPU quota narrows it further.
     cpu_set_t allowed{};
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    }
-#endif
+    const unsigned affinity = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                  ? static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)))
+                                  : std::max(1U, std::thread::hardware_concurrency());
+    return std::min(affinity, cgroupCpuQuota("/").value_or(affinity));
+#else
     return std::max(1U, std::thread::hardware_concurrency());
+#endif
 }
 
 std::size_t hugePageBytes() {

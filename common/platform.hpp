@@ -6,7 +6,9 @@
 // not give.
 namespace platform {
 
-// The number of CPUs that this process may run on.
+// The number of CPUs that this process may run on. On Linux, x86-64 and 64-bit ARM alike, those
+// of its affinity mask (which `taskset` narrows), and no more than the CPU quota of its control
+// groups allows, rounded up (a container's or a CI runner's CPU limit; see cpu_quota.hpp).
 unsigned usableCpuCount();
 
 // The size of the huge pages that the system may back a large block of memory with, or 0 where

@@ -103,6 +103,12 @@ TEST(Pairscore, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
                                                   "total distance: 2000000000000\n");
 }
 
+TEST(Pairscore, StartsNoMoreThreadsThanItsCpuQuotaAllows) {
+    // Reading spreads over the cores, and then counting does.
+    testsupport::expectThreadsWithinCpuQuota(program, repeated("1 1\n", 4'000'000),
+                                             "total distance: 16000000000000\n", 2);
+}
+
 TEST(Pairscore, AnswersWithFewFilesAndLittleMemory) {
     testsupport::expectAnswerWithinLimits(program, repeated("1 1\n", 500'000),
                                           "total distance: 250000000000\n");

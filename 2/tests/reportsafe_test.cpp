@@ -111,6 +111,10 @@ TEST(Reportsafe, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
                                                   manyUnsafe, answer(2'000'000, 0));
 }
 
+TEST(Reportsafe, StartsNoMoreThreadsThanItsCpuQuotaAllows) {
+    testsupport::expectThreadsWithinCpuQuota(program, manySafe, answer(2'000'000, 2'000'000), 1);
+}
+
 TEST(Reportsafe, AnswersWithFewFilesAndLittleMemory) {
     testsupport::expectAnswerWithinLimits(program, repeated("1 2 3\n", 500'000),
                                           answer(500'000, 500'000));

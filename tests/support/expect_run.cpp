@@ -2,12 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 namespace {
@@ -33,6 +39,97 @@ constexpr bool builtWithSanitizer =
 #else
 constexpr bool builtWithSanitizer = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool builtWithThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool builtWithThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool builtWithThreadSanitizer = false;
+#endif
+
+bool holdsWord(const std::filesystem::path& file, const std::string& word) {
+    std::ifstream in(file);
+    return std::find(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>(),
+                     word) != std::istream_iterator<std::string>();
+}
+
+bool writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
+// A cgroup of its own with a quota of `cpus` CPUs, where this process may make one: in the first
+// of the usual mounts of a cgroup tree that offers the cpu controller, v2 or v1. Removed when the
+// object goes away.
+class QuotaCgroup {
+  public:
+    explicit QuotaCgroup(unsigned cpus) {
+        const std::string name = "puzzles-test-" + std::to_string(getpid());
+        const std::string v2 = std::to_string(cpus * period) + " " + std::to_string(period);
+        for (const std::filesystem::path tree : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+            if (holdsWord(tree / "cgroup.subtree_control", "cpu") &&
+                make(tree / name, {{"cpu.max", v2}})) {
+                return;
+            }
+        }
+        for (const std::filesystem::path tree :
+             {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+            if (std::filesystem::exists(tree / "cpu.cfs_quota_us") &&
+                make(tree / name, {{"cpu.cfs_period_us", std::to_string(period)},
+                                   {"cpu.cfs_quota_us", std::to_string(cpus * period)}})) {
+                return;
+            }
+        }
+    }
+    ~QuotaCgroup() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+    QuotaCgroup(const QuotaCgroup&) = delete;
+    QuotaCgroup& operator=(const QuotaCgroup&) = delete;
+    QuotaCgroup(QuotaCgroup&&) = delete;
+    QuotaCgroup& operator=(QuotaCgroup&&) = delete;
+
+    // The cgroup's directory, or empty where none could be made.
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    static constexpr unsigned period = 100000;  // microseconds
+
+    bool make(const std::filesystem::path& directory,
+              const std::vector<std::pair<std::string, std::string>>& settings) {
+        std::error_code error;
+        if (!std::filesystem::create_directory(directory, error)) {
+            return false;
+        }
+        for (const auto& [file, text] : settings) {
+            if (!writeFile(directory / file, text)) {
+                std::filesystem::remove(directory, error);
+                return false;
+            }
+        }
+        path_ = directory;
+        return true;
+    }
+
+    std::filesystem::path path_;
+};
+
+unsigned affinityCpus() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0
+               ? static_cast<unsigned>(CPU_COUNT(&allowed))
+               : 1U;
+}
+
+bool straceInstalled() {
+    return std::system("strace -V >/dev/null 2>&1") == 0;
+}
 
 }  // namespace
 
@@ -226,7 +323,7 @@ void expectInterruptedCallsRetried(const Program& program, std::string_view inpu
     if (!program.launcher.empty()) {
         GTEST_SKIP() << "strace would interrupt " << program.launcher << ", not the program alone";
     }
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (!straceInstalled()) {
         GTEST_SKIP() << "strace is not installed (bash .ci/install-deps installs it)";
     }
     // The leak check of a sanitizer build cannot work under strace, which traces with ptrace.
@@ -250,6 +347,53 @@ void expectInterruptedCallsRetried(const Program& program, std::string_view inpu
         wrapper.insert(wrapper.end(), {"-e", "inject=write:error=EINTR:when=1"});
         expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
     }
+}
+
+void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
+                                 const std::string& out, unsigned threadsPerCpu) {
+    constexpr unsigned quota = 2;
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << "strace would count the threads of " << program.launcher
+                     << ", not the program's alone";
+    }
+    if (builtWithThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer starts a thread of its own";
+    }
+    if (!straceInstalled()) {
+        GTEST_SKIP() << "strace is not installed (bash .ci/install-deps installs it)";
+    }
+    if (affinityCpus() <= quota) {
+        GTEST_SKIP() << "a quota of " << quota << " CPUs narrows nothing on " << affinityCpus();
+    }
+    const QuotaCgroup cgroup(quota);
+    if (cgroup.path().empty()) {
+        GTEST_SKIP() << "no cgroup with a CPU quota can be made here: that takes root and a cgroup "
+                        "tree with the cpu controller, v2 at /sys/fs/cgroup or "
+                        "/sys/fs/cgroup/unified, or v1 at /sys/fs/cgroup/cpu";
+    }
+    const TempDir trace;
+    const auto threads = trace.path() / "threads";
+    // The shell moves itself into the cgroup, then becomes strace, which starts the program there.
+    const std::vector<std::string> wrapper = {"sh",
+                                              "-c",
+                                              R"(echo $$ >"$0" && exec "$@")",
+                                              (cgroup.path() / "cgroup.procs").string(),
+                                              "env",
+                                              "ASAN_OPTIONS=detect_leaks=0",
+                                              "strace",
+                                              "-f",
+                                              "--quiet=attach,personality,path-resolution",
+                                              "-e",
+                                              "trace=clone,clone3",
+                                              "-o",
+                                              threads.string()};
+    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    std::ifstream calls(threads);
+    unsigned started = 0;
+    for (std::string call; std::getline(calls, call);) {
+        started += call.find("CLONE_THREAD") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_LE(started, threadsPerCpu * quota);
 }
 
 void expectOutOfMemoryReported(const Program& program, std::string_view input,
