@@ -307,9 +307,10 @@ void expectEndlessNulBytesRefused(const Program& program, const std::string& err
 }
 
 void expectUnreadableInputRefused(const Program& program) {
-    if (geteuid() == 0 && !program.launcher.empty()) {
-        GTEST_SKIP() << "root reads every file, and " << program.launcher
-                     << " runs only as the owner of its prefix, so no other user can try";
+    if (geteuid() == 0 &&
+        std::filesystem::path(program.launcher).filename().string().starts_with("wine")) {
+        GTEST_SKIP() << "root reads every file, and wine runs only as the owner of its prefix, so "
+                        "no other user can try";
     }
     const TempDir directory;
     directory.write("input.txt", "1 2\n");
