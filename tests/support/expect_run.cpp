@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "sanitizers.hpp"
+
 namespace testsupport {
 namespace {
 
@@ -30,22 +32,6 @@ std::string onPlatformOf(const Program& program, std::string_view text) {
     }
     return written;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool builtWithSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool builtWithSanitizer =
-    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool builtWithSanitizer = false;
-#endif
-#if defined(__SANITIZE_THREAD__)
-constexpr bool builtWithThreadSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool builtWithThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-constexpr bool builtWithThreadSanitizer = false;
-#endif
 
 bool holdsWord(const std::filesystem::path& file, const std::string& word) {
     std::ifstream in(file);
