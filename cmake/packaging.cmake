@@ -7,6 +7,28 @@ include(GNUInstallDirs)
 set(PACKAGE_MAINTAINER "Seed 7fae1eaa maintainers <maintainers@seed-7fae1eaa.invalid>"
     CACHE STRING "Who maintains the packages, as Debian writes it")
 
+# Each package is named by the platform of its programs: win32 or win64, and on Linux the
+# architecture as Debian names it (amd64, arm64), which dpkg-architecture tells from the
+# compiler's target.
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+  endif()
+else()
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  if(DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    set(architecture ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${architecture})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
+endif()
+
 if(WIN32)
   # What a Windows user opens without tools: text with CR LF line ends, the manual pages
   # formatted by groff on the build machine.
@@ -99,22 +121,16 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB TGZ)
-  # The .tar.gz is named by the architecture of its programs, as Debian names it.
-  find_program(DPKG dpkg)
-  if(DPKG)
-    execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture
-                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  else()
-    set(architecture ${CMAKE_SYSTEM_PROCESSOR})
-  endif()
-  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${architecture})
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps works out the libraries that the programs need.
+# dpkg-shlibdeps works out the libraries that the programs need, from the Debian packages of
+# their architecture; a cross build needs those of the target installed (for arm64,
+# libc6:arm64, libgcc-s1:arm64 and libstdc++6:arm64), which name the dependencies as a user's
+# system does, unlike the toolchain's own copies of the libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 configure_file(cmake/cpack-config.cmake.in cpack-config.cmake @ONLY)

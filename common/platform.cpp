@@ -8,6 +8,9 @@
 #include <new>
 #include <thread>
 
+#include "cpu_quota.hpp"
+#include "sanitizers.hpp"
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 // So that std::max stays a function; MinGW's C++ headers ask for it themselves.
@@ -25,17 +28,27 @@
 #endif
 
 namespace platform {
+namespace {
+
+// The stack of a thread that the program starts: a worker needs well under 32 KB, but
+// ThreadSanitizer starts no thread with less than a megabyte.
+[[maybe_unused]] constexpr std::size_t leanStackBytes =
+    build::withThreadSanitizer ? std::size_t{1} << 20U : std::size_t{128} << 10U;
+
+}  // namespace
 
 unsigned usableCpuCount() {
 #ifdef __linux__
     // The affinity mask, which `taskset` and container limits narrow, unlike the number of CPUs
-    // that the machine has.
+    // that the machine has; a CPU quota narrows it further.
     cpu_set_t allowed{};
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    }
-#endif
+    const unsigned affinity = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                  ? static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)))
+                                  : std::max(1U, std::thread::hardware_concurrency());
+    return std::min(affinity, cgroupCpuQuota("/").value_or(affinity));
+#else
     return std::max(1U, std::thread::hardware_concurrency());
+#endif
 }
 
 std::size_t hugePageBytes() {
@@ -90,7 +103,7 @@ void useLeanThreads() {
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_setstacksize(&attributes, std::size_t{128} << 10U);
+        pthread_attr_setstacksize(&attributes, leanStackBytes);
         pthread_setattr_default_np(&attributes);
         pthread_attr_destroy(&attributes);
     }

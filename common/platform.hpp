@@ -3,14 +3,20 @@
 #include <cstddef>
 
 // The one place where the programs ask the operating system for what the standard library does
-// not give.
+// not give. It serves the four builds: Linux on x86-64 and on 64-bit ARM, which use the same calls,
+// and 32-bit and 64-bit Windows; each function says where they differ.
 namespace platform {
 
-// The number of CPUs that this process may run on.
+// The number of CPUs that this process may run on. On Linux, those of its affinity mask (which
+// `taskset` narrows), and no more than the CPU quota of its control groups allows, rounded up (a
+// container's or a CI runner's CPU limit; see cpu_quota.hpp). On Windows, those of the process's
+// affinity mask, at most 64 (one processor group); a job's limit on its CPU rate is not counted.
 unsigned usableCpuCount();
 
 // The size of the huge pages that the system may back a large block of memory with, or 0 where
-// the programs do not ask for them.
+// the programs do not ask for them. On Linux, 2 MB: the transparent huge page of x86-64 and of
+// ARM kernels of 4 KB pages (a kernel of larger pages ignores the advice). On Windows, 0: it
+// gives huge pages only to a user with the right to lock memory.
 std::size_t hugePageBytes();
 
 // A block of `bytes`, a multiple of hugePageBytes(), aligned to a huge page, which the system is
@@ -25,7 +31,8 @@ void unmapHugePages(void* block, std::size_t bytes) noexcept;
 // small stacks, and the one heap that the first thread has, whose large blocks go back to the
 // system as soon as they are freed, so that under a limit on address space, all cores fit where
 // one does, and a run that stops its threads has back what they held. Call it before starting
-// threads.
+// threads. Only where the C library is glibc (Linux); on Windows a thread reserves the stack of
+// the program's header, 2 MB, and all threads share the C runtime's heap.
 void useLeanThreads();
 
 // Makes writing to a closed pipe, or beyond the limit on the size of a file, fail the write with

@@ -3,13 +3,27 @@
 
 # The version is the one in project() of CMakeLists.txt.
 version=$(sed -n 's/^project(reportsafe VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-architecture=$(dpkg --print-architecture)
 packages=$PWD/build/packages
-deb=reportsafe_${version}_$architecture.deb
-tgz=reportsafe-$version-linux-$architecture.tar.gz
-zip=reportsafe-$version-win32.zip
-# The compiler of cmake/mingw-i686.cmake, without which there is no .zip.
-windows_compiler=i686-w64-mingw32-g++-posix
+# The Linux build of this machine's own architecture, and the cross builds.
+native=$(dpkg --print-architecture)
+deb=reportsafe_${version}_$native.deb
+tgz=reportsafe-$version-linux-$native.tar.gz
+arm64_deb=reportsafe_${version}_arm64.deb
+arm64_tgz=reportsafe-$version-linux-arm64.tar.gz
+win32_zip=reportsafe-$version-win32.zip
+win64_zip=reportsafe-$version-win64.zip
+all_packages=("$deb" "$tgz" "$arm64_deb" "$arm64_tgz" "$win32_zip" "$win64_zip")
+
+# The builds that make packages, by their package presets: the packages that each makes, and
+# the compiler without which it cannot (the native build's is always there).
+builds=(linux windows windows64 arm64)
+declare -A packages_of=(
+  [linux]="$deb $tgz" [windows]=$win32_zip [windows64]=$win64_zip [arm64]="$arm64_deb $arm64_tgz"
+)
+declare -A compiler_of=(
+  [windows]=i686-w64-mingw32-g++-posix [windows64]=x86_64-w64-mingw32-g++-posix
+  [arm64]=aarch64-linux-gnu-g++
+)
 
 # The time that the packages carry, in their files and in the dates of the manual pages and the
 # changelog: the caller's SOURCE_DATE_EPOCH, else that of the last commit. One commit thus gives

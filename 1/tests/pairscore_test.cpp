@@ -114,6 +114,12 @@ TEST(Pairscore, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
                                                   "total distance: 2000000000000\n");
 }
 
+TEST(Pairscore, StartsNoMoreThreadsThanItsCpuQuotaAllows) {
+    // Reading spreads over the cores, and then counting does.
+    testsupport::expectThreadsWithinCpuQuota(program, repeated("1 1\n", 4'000'000),
+                                             "total distance: 16000000000000\n", 2);
+}
+
 // `pairs` pairs of numbers from 10000 to 19999, the left ones each once and the right ones each
 // `pairs` / 10000 times, each pair followed by `between`.
 std::string fiveDigitPairs(int pairs, const std::string& between) {

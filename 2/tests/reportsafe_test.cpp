@@ -120,6 +120,10 @@ TEST(Reportsafe, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
                                                   manyUnsafe, answer(2'000'000, 0));
 }
 
+TEST(Reportsafe, StartsNoMoreThreadsThanItsCpuQuotaAllows) {
+    testsupport::expectThreadsWithinCpuQuota(program, manySafe, answer(2'000'000, 2'000'000), 1);
+}
+
 // Levels 1 to `count` on one line.
 std::string risingLine(int count) {
     std::string line;

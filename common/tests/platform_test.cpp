@@ -7,6 +7,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "sanitizers.hpp"
+
+#ifdef __GLIBC__
+#include <pthread.h>
+#endif
 
 namespace platform {
 namespace {
@@ -43,6 +50,24 @@ TEST(Platform, AsksForNoHugePages) {
     EXPECT_EQ(hugePageBytes(), 0U);
 }
 #endif
+
+TEST(Platform, LeanThreadsHaveSmallStacks) {
+#ifdef __GLIBC__
+    useLeanThreads();
+    std::size_t stack = 0;
+    std::thread([&stack] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstacksize(&attributes, &stack);
+            pthread_attr_destroy(&attributes);
+        }
+    }).join();
+    // ThreadSanitizer starts no thread with less than a megabyte of stack.
+    EXPECT_EQ(stack, build::withThreadSanitizer ? std::size_t{1} << 20U : std::size_t{128} << 10U);
+#else
+    GTEST_SKIP() << "a thread's stack here is the one that the program's header reserves";
+#endif
+}
 
 }  // namespace
 }  // namespace platform

@@ -6,13 +6,19 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "sanitizers.hpp"
 
 namespace testsupport {
 namespace {
@@ -30,14 +36,89 @@ std::string onPlatformOf(const Program& program, std::string_view text) {
     return written;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool builtWithSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool builtWithSanitizer =
-    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool builtWithSanitizer = false;
-#endif
+bool holdsWord(const std::filesystem::path& file, const std::string& word) {
+    std::ifstream in(file);
+    return std::find(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>(),
+                     word) != std::istream_iterator<std::string>();
+}
+
+bool writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
+// A cgroup of its own with a quota of `cpus` CPUs, where this process may make one: in the first
+// of the usual mounts of a cgroup tree that offers the cpu controller, v2 or v1. Removed when the
+// object goes away.
+class QuotaCgroup {
+  public:
+    explicit QuotaCgroup(unsigned cpus) {
+        const std::string name = "puzzles-test-" + std::to_string(getpid());
+        const std::string v2 = std::to_string(cpus * period) + " " + std::to_string(period);
+        for (const std::filesystem::path tree : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+            if (holdsWord(tree / "cgroup.subtree_control", "cpu") &&
+                make(tree / name, {{"cpu.max", v2}})) {
+                return;
+            }
+        }
+        for (const std::filesystem::path tree :
+             {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+            if (std::filesystem::exists(tree / "cpu.cfs_quota_us") &&
+                make(tree / name, {{"cpu.cfs_period_us", std::to_string(period)},
+                                   {"cpu.cfs_quota_us", std::to_string(cpus * period)}})) {
+                return;
+            }
+        }
+    }
+    ~QuotaCgroup() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+    QuotaCgroup(const QuotaCgroup&) = delete;
+    QuotaCgroup& operator=(const QuotaCgroup&) = delete;
+    QuotaCgroup(QuotaCgroup&&) = delete;
+    QuotaCgroup& operator=(QuotaCgroup&&) = delete;
+
+    // The cgroup's directory, or empty where none could be made.
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    static constexpr unsigned period = 100000;  // microseconds
+
+    bool make(const std::filesystem::path& directory,
+              const std::vector<std::pair<std::string, std::string>>& settings) {
+        std::error_code error;
+        if (!std::filesystem::create_directory(directory, error)) {
+            return false;
+        }
+        for (const auto& [file, text] : settings) {
+            if (!writeFile(directory / file, text)) {
+                std::filesystem::remove(directory, error);
+                return false;
+            }
+        }
+        path_ = directory;
+        return true;
+    }
+
+    std::filesystem::path path_;
+};
+
+unsigned affinityCpus() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0
+               ? static_cast<unsigned>(CPU_COUNT(&allowed))
+               : 1U;
+}
+
+bool straceInstalled() {
+    return std::system("strace -V >/dev/null 2>&1") == 0;
+}
 
 }  // namespace
 
@@ -158,15 +239,6 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
 
 namespace {
 
-// The CPUs that this process, and so the program under test, may run on.
-unsigned usableCpus() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    return sched_getaffinity(0, sizeof allowed, &allowed) == 0
-               ? static_cast<unsigned>(CPU_COUNT(&allowed))
-               : 1U;
-}
-
 // Expects `program`, with the input of `directory`, to give `out` on all cores with the address
 // space that it needs on one core, found to a megabyte, and the allowance for the other cores.
 void expectAnswerOnAllCoresWithinOneCoresNeed(const Program& program, const TempDir& directory,
@@ -183,7 +255,7 @@ void expectAnswerOnAllCoresWithinOneCoresNeed(const Program& program, const Temp
         const std::size_t middle = (tooLittle + enough) / 2;
         (answers(middle, 1U) ? enough : tooLittle) = middle;
     }
-    const unsigned cores = usableCpus();
+    const unsigned cores = affinityCpus();
     const std::size_t allowance = megabyte + cores * (megabyte / 2);
     SCOPED_TRACE(testing::Message()
                  << "one core answers in " << enough / megabyte << " MB, " << cores
@@ -199,7 +271,7 @@ void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& 
         GTEST_SKIP() << "limits on open files and address space would hold " << program.launcher
                      << " itself, not the program alone";
     }
-    if (builtWithSanitizer) {
+    if (build::withSanitizer) {
         GTEST_SKIP()
             << "the sanitizers need files and address space of their own beyond such limits";
     }
@@ -280,9 +352,10 @@ void expectRefusedEarlyThroughAFifo(const Program& program, const std::vector<Ca
 }
 
 void expectUnreadableInputRefused(const Program& program) {
-    if (geteuid() == 0 && !program.launcher.empty()) {
-        GTEST_SKIP() << "root reads every file, and " << program.launcher
-                     << " runs only as the owner of its prefix, so no other user can try";
+    if (geteuid() == 0 &&
+        std::filesystem::path(program.launcher).filename().string().starts_with("wine")) {
+        GTEST_SKIP() << "root reads every file, and wine runs only as the owner of its prefix, so "
+                        "no other user can try";
     }
     const TempDir directory;
     directory.write("input.txt", "1 2\n");
@@ -298,7 +371,7 @@ std::string whyStraceCannotWatch(const Program& program) {
     if (!program.launcher.empty()) {
         return "strace would watch " + program.launcher + ", not the program alone";
     }
-    if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    if (!straceInstalled()) {
         return "strace is not installed (bash .ci/install-deps installs it)";
     }
     return "";
@@ -344,7 +417,7 @@ void expectNoThreadStarted(const Program& program, std::string_view input, const
     if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    if (builtWithSanitizer) {
+    if (build::withSanitizer) {
         GTEST_SKIP() << "a sanitizer may start threads of its own";
     }
     const TempDir traces;
@@ -457,13 +530,47 @@ void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_
     EXPECT_FALSE(neededMore) << "the program read on after the first end of file";
 }
 
+void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
+                                 const std::string& out, unsigned threadsPerCpu) {
+    constexpr unsigned quota = 2;
+    if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    if (build::withThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer starts a thread of its own";
+    }
+    if (affinityCpus() <= quota) {
+        GTEST_SKIP() << "a quota of " << quota << " CPUs narrows nothing on " << affinityCpus();
+    }
+    const QuotaCgroup cgroup(quota);
+    if (cgroup.path().empty()) {
+        GTEST_SKIP() << "no cgroup with a CPU quota can be made here: that takes root and a cgroup "
+                        "tree with the cpu controller, v2 at /sys/fs/cgroup or "
+                        "/sys/fs/cgroup/unified, or v1 at /sys/fs/cgroup/cpu";
+    }
+    const TempDir trace;
+    const auto threads = trace.path() / "threads";
+    // The shell moves itself into the cgroup, then becomes strace, which starts the program there.
+    std::vector<std::string> wrapper = {"sh", "-c", R"(echo $$ >"$0" && exec "$@")",
+                                        (cgroup.path() / "cgroup.procs").string()};
+    const auto strace = underStrace(threads, {"-e", "trace=clone,clone3"});
+    wrapper.insert(wrapper.end(), strace.begin(), strace.end());
+    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    std::ifstream calls(threads);
+    unsigned started = 0;
+    for (std::string call; std::getline(calls, call);) {
+        started += call.find("CLONE_THREAD") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_LE(started, threadsPerCpu * quota);
+}
+
 void expectOutOfMemoryReported(const Program& program, std::string_view input,
                                const std::string& errPattern) {
     if (!program.launcher.empty()) {
         GTEST_SKIP() << "an address-space limit would hold " << program.launcher
                      << " itself, not the program alone";
     }
-    if (builtWithSanitizer) {
+    if (build::withSanitizer) {
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     }
     constexpr std::size_t limit = std::size_t{64} << 20U;

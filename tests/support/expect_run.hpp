@@ -93,6 +93,13 @@ void expectOneReadToFindTheEnd(const Program& program, std::string_view input,
 void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_view lines,
                                             const std::string& out);
 
+// Expects `program` to give `out` for `input` in a cgroup whose CPU quota is 2 CPUs, and to start
+// no more than `threadsPerCpu` threads for each of them over the run: one for each stage that
+// spreads its work over the cores. Skips, saying why, where no such cgroup can be made, the
+// quota narrows nothing, or strace cannot count the program's own threads.
+void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
+                                 const std::string& out, unsigned threadsPerCpu);
+
 // Expects `program`, held to a small address space, to refuse `input` for want of memory with a
 // message on standard error that matches `errPattern`. Skips, saying why, where the limit cannot
 // be set for the program alone or the build reserves address space of its own.
