@@ -12,7 +12,7 @@
 #include "failure.hpp"
 #include "integer_list.hpp"
 #include "pieces.hpp"
-#include "similarity.hpp"
+#include "spread.hpp"
 #include "text.hpp"
 
 namespace pairscore {
