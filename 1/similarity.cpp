@@ -18,8 +18,8 @@ std::uint32_t occurrencesAt(std::span<const std::uint32_t> times, std::size_t in
     return times.empty() ? 1 : times[index];
 }
 
-// The numbers that `partition` of a spread column holds, counting a number held as a count once.
-std::size_t entriesIn(std::span<const SpreadNumbers> column, std::size_t partition) {
+// The numbers that `partition` of `column` holds, counting a number held as a count once.
+std::size_t entriesIn(SpreadColumn column, std::size_t partition) {
     std::size_t entries = 0;
     for (const auto& piece : column) {
         entries += piece.numbersIn(partition).size();
@@ -27,8 +27,8 @@ std::size_t entriesIn(std::span<const SpreadNumbers> column, std::size_t partiti
     return entries;
 }
 
-// The sketch of the distinct numbers of `partition` of a spread column.
-DistinctSketch sketchOf(std::span<const SpreadNumbers> column, std::size_t partition) {
+// The sketch of the distinct numbers of `partition` of `column`.
+DistinctSketch sketchOf(SpreadColumn column, std::size_t partition) {
     DistinctSketch sketch;
     for (const auto& piece : column) {
         sketch.join(piece.sketchOf(partition));
@@ -36,13 +36,12 @@ DistinctSketch sketchOf(std::span<const SpreadNumbers> column, std::size_t parti
     return sketch;
 }
 
-// Hands `take` the numbers of `partition` of a spread column, and how often each occurs (nothing
+// Hands `take` the numbers of `partition` of `column`, and how often each occurs (nothing
 // where each is one occurrence), in runs: a piece at a time, or, where the partition holds its
 // distinct numbers twice or more on average, tallied first, each distinct number about once.
 // That is far less for `take` to look up in a map, and the tally's lookups are cheaper.
 template <class Take>
-void forEachRun(std::span<const SpreadNumbers> column, std::size_t partition, Tally& tally,
-                Take take) {
+void forEachRun(SpreadColumn column, std::size_t partition, Tally& tally, Take take) {
     if (2 * sketchOf(column, partition).estimate() >
         static_cast<double>(entriesIn(column, partition))) {
         for (const auto& piece : column) {
@@ -69,14 +68,14 @@ void forEachRun(std::span<const SpreadNumbers> column, std::size_t partition, Ta
     take(numbers, counts);
 }
 
-ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t partition,
-                        const PartitionMap& listTwoMap, Tally& tally) {
+ExactSum scorePartition(SpreadColumn left, std::size_t partition, const PartitionMap& listTwoMap,
+                        Tally& tally) {
     ExactSum sum;
     if (listTwoMap.empty()) {
         return sum;
     }
     forEachRun(
-        listOne, partition, tally,
+        left, partition, tally,
         [&](std::span<const std::int32_t> listOneItems, std::span<const std::uint32_t> times) {
             for (std::size_t index = 0; index < listOneItems.size(); ++index) {
                 const std::int32_t listOneItem = listOneItems[index];
@@ -90,22 +89,20 @@ ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t part
     return sum;
 }
 
-// The partitions that the spread columns share; none where neither column has a piece.
-std::size_t partitionsOf(std::span<const SpreadNumbers> listOne,
-                         std::span<const SpreadNumbers> listTwo) {
-    if (!listTwo.empty()) {
-        return listTwo.front().partitions();
+// The partitions that the columns share; none where neither column has a piece.
+std::size_t partitionsOf(SpreadColumn left, SpreadColumn right) {
+    if (!right.empty()) {
+        return right.front().partitions();
     }
-    return listOne.empty() ? 0 : listOne.front().partitions();
+    return left.empty() ? 0 : left.front().partitions();
 }
 
 // The threads that `threads` comes to for counting and scoring the columns: no more than one for
 // each 64 Ki numbers that they hold, so that each has far more work than starting it takes.
-unsigned threadsWorthStarting(std::span<const SpreadNumbers> listOne,
-                              std::span<const SpreadNumbers> listTwo, unsigned threads) {
+unsigned threadsWorthStarting(SpreadColumn left, SpreadColumn right, unsigned threads) {
     constexpr std::size_t numbersForAThread = std::size_t{1} << 16U;
     std::size_t numbers = 0;
-    for (const auto column : {listOne, listTwo}) {
+    for (const auto column : {left, right}) {
         for (const auto& piece : column) {
             numbers += piece.size();
         }
@@ -116,7 +113,7 @@ unsigned threadsWorthStarting(std::span<const SpreadNumbers> listOne,
 
 }  // namespace
 
-std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition) {
+std::size_t expectedDistinct(SpreadColumn column, std::size_t partition) {
     // A map reserved for too few numbers grows, and leaves its old buckets in the arena; a
     // quarter more than the estimate is more than it comes to at twice its typical error.
     // Capped while a double, so that the conversion cannot overflow a 32-bit size_t.
@@ -124,12 +121,12 @@ std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t 
                                              1.25 * sketchOf(column, partition).estimate()));
 }
 
-PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
-                            memory::Arena& arena, Tally& tally) {
+PartitionMap countPartition(SpreadColumn right, std::size_t partition, memory::Arena& arena,
+                            Tally& tally) {
     PartitionMap listTwoMap(PartitionMap::allocator_type{arena});
-    listTwoMap.reserve(expectedDistinct(listTwo, partition));
+    listTwoMap.reserve(expectedDistinct(right, partition));
     forEachRun(
-        listTwo, partition, tally,
+        right, partition, tally,
         [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> times) {
             for (std::size_t index = 0; index < nums.size(); ++index) {
                 listTwoMap[nums[index]] += occurrencesAt(times, index);
@@ -138,16 +135,15 @@ PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t 
     return listTwoMap;
 }
 
-std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
-                                    std::span<const SpreadNumbers> listTwo, unsigned threads) {
+std::optional<std::int64_t> totalOf(SpreadColumn left, SpreadColumn right, unsigned threads) {
     ExactSum total;
     work::forEachIndex(
-        partitionsOf(listOne, listTwo), threadsWorthStarting(listOne, listTwo, threads),
-        [listOne, listTwo] {
-            return [listOne, listTwo, tally = Tally()](std::size_t partition) mutable {
+        partitionsOf(left, right), threadsWorthStarting(left, right, threads),
+        [left, right] {
+            return [left, right, tally = Tally()](std::size_t partition) mutable {
                 memory::Arena arena;
-                const auto listTwoMap = countPartition(listTwo, partition, arena, tally);
-                return scorePartition(listOne, partition, listTwoMap, tally);
+                const auto listTwoMap = countPartition(right, partition, arena, tally);
+                return scorePartition(left, partition, listTwoMap, tally);
             };
         },
         [&total](const ExactSum& sum) { total += sum; });

@@ -190,4 +190,7 @@ class SpreadNumbers {
     std::vector<DistinctSketch> sketches_;
 };
 
+// A column as the counting takes it: the spread numbers of each of its pieces, in file order.
+using SpreadColumn = std::span<const SpreadNumbers>;
+
 }  // namespace pairscore

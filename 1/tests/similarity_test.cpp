@@ -143,14 +143,14 @@ std::vector<CountCase> countCases() {
     };
 }
 
-// The counts of all partitions of `listTwo` together, each number checked to be counted in its
-// own partition alone.
-Counts countsOfEveryPartition(std::span<const SpreadNumbers> listTwo, std::size_t partitions) {
+// The counts of all partitions of `right` together, each number checked to be counted in its own
+// partition alone.
+Counts countsOfEveryPartition(SpreadColumn right, std::size_t partitions) {
     Counts all;
     Tally tally;
     for (std::size_t partition = 0; partition < partitions; ++partition) {
         memory::Arena arena;
-        for (const auto& [num, count] : countPartition(listTwo, partition, arena, tally)) {
+        for (const auto& [num, count] : countPartition(right, partition, arena, tally)) {
             EXPECT_EQ(partitionOf(num, partitions), partition) << num;
             EXPECT_TRUE(all.emplace(num, count).second) << num << " counted twice";
         }
