@@ -12,10 +12,10 @@
 namespace pairscore {
 namespace {
 
-// How often the number at `index` occurs, of numbers whose `times` are given, or are none where
-// each is one occurrence.
-std::uint32_t occurrencesAt(std::span<const std::uint32_t> times, std::size_t index) {
-    return times.empty() ? 1 : times[index];
+// The count of the number at `index`, of numbers whose `counts` are given, or are none where
+// each counts 1.
+std::uint32_t countAt(std::span<const std::uint32_t> counts, std::size_t index) {
+    return counts.empty() ? 1 : counts[index];
 }
 
 // The numbers that `partition` of `column` holds, counting a number held as a count once.
@@ -36,36 +36,36 @@ DistinctSketch sketchOf(SpreadColumn column, std::size_t partition) {
     return sketch;
 }
 
-// Hands `take` the numbers of `partition` of `column`, and how often each occurs (nothing
-// where each is one occurrence), in runs: a piece at a time, or, where the partition holds its
-// distinct numbers twice or more on average, tallied first, each distinct number about once.
-// That is far less for `take` to look up in a map, and the tally's lookups are cheaper.
+// Hands `take` the numbers of `partition` of `column`, and their counts (nothing where each
+// counts 1), in runs: a piece at a time, or, where the partition holds its distinct numbers twice
+// or more on average, tallied first, each distinct number about once. That is far less for `take`
+// to look up in a map, and the tally's lookups are cheaper.
 template <class Take>
 void forEachRun(SpreadColumn column, std::size_t partition, Tally& tally, Take take) {
     if (2 * sketchOf(column, partition).estimate() >
         static_cast<double>(entriesIn(column, partition))) {
         for (const auto& piece : column) {
-            take(piece.numbersIn(partition), piece.timesIn(partition));
+            take(piece.numbersIn(partition), piece.countsIn(partition));
         }
         return;
     }
     tally.clear();
     for (const auto& piece : column) {
         const auto nums = piece.numbersIn(partition);
-        const auto times = piece.timesIn(partition);
+        const auto counts = piece.countsIn(partition);
         for (std::size_t index = 0; index < nums.size(); ++index) {
-            const std::uint32_t occurrences = occurrencesAt(times, index);
-            if (!tally.add(nums[index], occurrences)) {
+            const std::uint32_t count = countAt(counts, index);
+            if (!tally.add(nums[index], count)) {
                 // A full tally is handed over and begins anew.
-                const auto [numbers, counts] = tally.counted();
-                take(numbers, counts);
+                const auto tallied = tally.counted();
+                take(tallied.numbers, tallied.counts);
                 tally.clear();
-                tally.add(nums[index], occurrences);
+                tally.add(nums[index], count);
             }
         }
     }
-    const auto [numbers, counts] = tally.counted();
-    take(numbers, counts);
+    const auto tallied = tally.counted();
+    take(tallied.numbers, tallied.counts);
 }
 
 ExactSum scorePartition(SpreadColumn left, std::size_t partition, const PartitionMap& listTwoMap,
@@ -76,13 +76,13 @@ ExactSum scorePartition(SpreadColumn left, std::size_t partition, const Partitio
     }
     forEachRun(
         left, partition, tally,
-        [&](std::span<const std::int32_t> listOneItems, std::span<const std::uint32_t> times) {
+        [&](std::span<const std::int32_t> listOneItems, std::span<const std::uint32_t> counts) {
             for (std::size_t index = 0; index < listOneItems.size(); ++index) {
                 const std::int32_t listOneItem = listOneItems[index];
                 if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
                     // At most 2^31 times 2^32, which fits in 64 bits.
-                    const std::int64_t occurrences = occurrencesAt(times, index);
-                    sum.addProduct(entry->second, occurrences * listOneItem);
+                    const std::int64_t count = countAt(counts, index);
+                    sum.addProduct(entry->second, count * listOneItem);
                 }
             }
         });
@@ -127,9 +127,9 @@ PartitionMap countPartition(SpreadColumn right, std::size_t partition, memory::A
     listTwoMap.reserve(expectedDistinct(right, partition));
     forEachRun(
         right, partition, tally,
-        [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> times) {
+        [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> counts) {
             for (std::size_t index = 0; index < nums.size(); ++index) {
-                listTwoMap[nums[index]] += occurrencesAt(times, index);
+                listTwoMap[nums[index]] += countAt(counts, index);
             }
         });
     return listTwoMap;

@@ -69,7 +69,7 @@ class DistinctSketch {
     std::array<std::uint8_t, registers> ranks_{};
 };
 
-// How often each number occurs in a column of a piece whose distinct numbers are few.
+// The count of each number in a column of a piece whose distinct numbers are few.
 class FewCounts {
   public:
     // Counts `numbers`, the distinct ones in the order they first occur; nothing where they are
@@ -99,7 +99,7 @@ class FewCounts {
 
 // One column's numbers of one piece of the file, grouped by partition, with a sketch of how many
 // distinct numbers each partition holds. Where the piece has few distinct numbers, each is held
-// once, with how often it occurs: that is far less to spread and count.
+// once, with its count: that is far less to spread and count.
 class SpreadNumbers {
   public:
     // Spreads `numbers` over `partitions` partitions (at least one), in memory from `arena`,
@@ -116,7 +116,7 @@ class SpreadNumbers {
                   FewCounts& few)
         : SpreadNumbers(partitions, arena) {
         if (const auto counted = few.count(numbers)) {
-            place(counted->numbers, counted->times);
+            place(counted->numbers, counted->counts);
         } else {
             place(numbers, std::span<const std::uint32_t>());
         }
@@ -132,13 +132,13 @@ class SpreadNumbers {
                                            starts_[partition + 1] - starts_[partition]);
     }
 
-    // How often each of numbersIn(partition) occurs, or nothing where each is one occurrence.
-    [[nodiscard]] std::span<const std::uint32_t> timesIn(std::size_t partition) const {
-        if (times_.empty()) {
+    // The count of each of numbersIn(partition), or nothing where each counts 1.
+    [[nodiscard]] std::span<const std::uint32_t> countsIn(std::size_t partition) const {
+        if (counts_.empty()) {
             return {};
         }
-        return std::span(times_).subspan(starts_[partition],
-                                         starts_[partition + 1] - starts_[partition]);
+        return std::span(counts_).subspan(starts_[partition],
+                                          starts_[partition + 1] - starts_[partition]);
     }
 
     [[nodiscard]] const DistinctSketch& sketchOf(std::size_t partition) const {
@@ -149,15 +149,15 @@ class SpreadNumbers {
     // No numbers yet, in `partitions` empty partitions.
     SpreadNumbers(std::size_t partitions, memory::Arena& arena)
         : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
-          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
+          counts_(memory::ArenaAllocator<std::uint32_t>(arena)),
           starts_(partitions + 1),
           sketches_(partitions) {}
 
     // Two passes over the numbers: one counts each partition's numbers, the other puts them, and
-    // how often each occurs where that is given, in place: from the last to the first, each at
-    // the end of what its partition has left, so that they keep their order.
+    // their counts where those are given, in place: from the last to the first, each at the end
+    // of what its partition has left, so that they keep their order.
     template <class Numbers>
-    void place(const Numbers& numbers, std::span<const std::uint32_t> times) {
+    void place(const Numbers& numbers, std::span<const std::uint32_t> counts) {
         const std::size_t partitions = sketches_.size();
         for (const std::int32_t num : numbers) {
             const auto hash = spreadHash(num);
@@ -170,14 +170,14 @@ class SpreadNumbers {
             starts_[partition] += starts_[partition - 1];
         }
         numbers_.resize(starts_.back());
-        times_.resize(times.empty() ? 0 : starts_.back());
+        counts_.resize(counts.empty() ? 0 : starts_.back());
         std::size_t index = std::size(numbers);
         for (auto num = std::rbegin(numbers); num != std::rend(numbers); ++num) {
             const std::size_t at = --starts_[partitionOf(*num, partitions)];
             numbers_[at] = *num;
             --index;
-            if (!times.empty()) {
-                times_[at] = times[index];
+            if (!counts.empty()) {
+                counts_[at] = counts[index];
             }
         }
     }
@@ -185,7 +185,7 @@ class SpreadNumbers {
     // The bulk of the memory, which comes from an arena like the lists' nodes: in blocks of
     // huge pages, which take the system far fewer page faults to hand over.
     std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
-    std::vector<std::uint32_t, memory::ArenaAllocator<std::uint32_t>> times_;
+    std::vector<std::uint32_t, memory::ArenaAllocator<std::uint32_t>> counts_;
     std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
     std::vector<DistinctSketch> sketches_;
 };

@@ -7,40 +7,40 @@
 
 namespace pairscore {
 
-// Numbers, each once, and how often each occurs.
+// Numbers, each once, and the count of each.
 struct Counted {
     std::span<const std::int32_t> numbers;
-    std::span<const std::uint32_t> times;
+    std::span<const std::uint32_t> counts;
 };
 
-// How often each of a few distinct numbers occurs, counted in a small table that serves count
-// after count.
+// The counts of a few distinct numbers, in a small table that is cleared and counts again, piece
+// after piece and partition after partition.
 class Tally {
   public:
-    // The most distinct numbers it holds, and the most times it counts one.
+    // The most distinct numbers it holds, and the highest count it holds for one.
     static constexpr std::size_t mostDistinct = 16384;
-    static constexpr std::uint32_t mostTimes = 0xffffffffU;
+    static constexpr std::uint32_t highestCount = 0xffffffffU;
 
     Tally() : slots_(slotCount) {}
 
-    // Counts `times` (at least 1) more of `num`. Returns false, and counts nothing, where `num`
-    // would be one distinct number too many, or counted more than mostTimes.
-    bool add(std::int32_t num, std::uint32_t times = 1) {
+    // Adds `count` (at least 1) to the count of `num`. Returns false, and adds nothing, where
+    // `num` would be one distinct number too many, or its count would pass highestCount.
+    bool add(std::int32_t num, std::uint32_t count = 1) {
         auto slot = static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >>
                                              (32U - slotBits));
-        for (; slots_[slot].times != 0; slot = (slot + 1) % slotCount) {
+        for (; slots_[slot].count != 0; slot = (slot + 1) % slotCount) {
             if (slots_[slot].num == num) {
-                if (slots_[slot].times > mostTimes - times) {
+                if (slots_[slot].count > highestCount - count) {
                     return false;
                 }
-                slots_[slot].times += times;
+                slots_[slot].count += count;
                 return true;
             }
         }
         if (used_.size() == mostDistinct) {
             return false;
         }
-        slots_[slot] = {num, times};
+        slots_[slot] = {num, count};
         used_.push_back(slot);
         return true;
     }
@@ -49,12 +49,12 @@ class Tally {
     // the next add() or clear().
     Counted counted() {
         numbers_.clear();
-        times_.clear();
+        counts_.clear();
         for (const std::size_t slot : used_) {
             numbers_.push_back(slots_[slot].num);
-            times_.push_back(slots_[slot].times);
+            counts_.push_back(slots_[slot].count);
         }
-        return {numbers_, times_};
+        return {numbers_, counts_};
     }
 
     // Forgets every count, at the cost of the slots that were used.
@@ -72,13 +72,13 @@ class Tally {
     // A number and its count, in one place for a lookup to find both; no count is a free slot.
     struct Slot {
         std::int32_t num = 0;
-        std::uint32_t times = 0;
+        std::uint32_t count = 0;
     };
 
     std::vector<Slot> slots_;
     std::vector<std::size_t> used_;  // in the order the numbers first occurred
     std::vector<std::int32_t> numbers_;
-    std::vector<std::uint32_t> times_;
+    std::vector<std::uint32_t> counts_;
 };
 
 }  // namespace pairscore

@@ -57,9 +57,10 @@ Numbers numbersInPartition(std::size_t partition, std::size_t partitions, std::s
     return found;
 }
 
-Numbers repeatedEach(const Numbers& numbers, std::size_t times) {
+// `numbers`, `count` times over: of distinct numbers, each with that count.
+Numbers repeatedEach(const Numbers& numbers, std::size_t count) {
     Numbers repeated;
-    for (std::size_t time = 0; time < times; ++time) {
+    for (std::size_t round = 0; round < count; ++round) {
         repeated.insert(repeated.end(), numbers.begin(), numbers.end());
     }
     return repeated;
@@ -93,12 +94,12 @@ Numbers distinctNumbers(std::size_t count) {
 TEST(ExpectedDistinct, IsNearTheDistinctNumbersAndAtMostTheNumbers) {
     struct Case {
         std::size_t distinct;
-        std::size_t times;
+        std::size_t countOfEach;
     };
     const std::vector<Case> table = {{0, 1}, {1, 1}, {1, 50}, {60, 3}, {5000, 2}, {300000, 1}};
-    for (const auto& [distinct, times] : table) {
+    for (const auto& [distinct, countOfEach] : table) {
         SCOPED_TRACE(distinct);
-        const Numbers numbers = repeatedEach(distinctNumbers(distinct), times);
+        const Numbers numbers = repeatedEach(distinctNumbers(distinct), countOfEach);
         memory::Arena arena;
         // Each number spread once, not as counts, so that the numbers bound the estimate alike.
         const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena, false), 0);
@@ -137,7 +138,7 @@ std::vector<CountCase> countCases() {
          partitions},
         {"the extremes in a single partition", concatenated({extremes, {int32Max}}), 1},
         // Counted in tallies, of which the first fills up and is handed over.
-        {"more distinct numbers than a tally holds, each three times",
+        {"more distinct numbers than a tally holds, each with a count of 3",
          repeatedEach(numbersFrom(-7, Tally::mostDistinct + 9), 3), 1},
         {"no numbers", {}, partitions},
     };
@@ -210,8 +211,8 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
         // More distinct numbers than a piece counts as counts, in one piece and not in four.
         {"many distinct numbers", numbersFrom(0, 20000),
          concatenated({numbersFrom(0, 20000), numbersFrom(0, 20000)}), 399980000},
-        // On one partition, more distinct numbers, each three times, than a tally holds.
-        {"many distinct numbers, each three times", repeatedEach(numbersFrom(0, 20000), 3),
+        // On one partition, more distinct numbers, each with a count of 3, than a tally holds.
+        {"many distinct numbers, each with a count of 3", repeatedEach(numbersFrom(0, 20000), 3),
          repeatedEach(numbersFrom(0, 20000), 3), 1799910000},
     };
     struct Way {

@@ -82,7 +82,7 @@ TEST(FewCounts, CountsFewDistinctNumbersInTheOrderTheyFirstOccur) {
     ASSERT_TRUE(counted);
     EXPECT_EQ(Numbers(counted->numbers.begin(), counted->numbers.end()),
               (Numbers{7, -3, int32Min}));
-    EXPECT_EQ(std::vector<std::uint32_t>(counted->times.begin(), counted->times.end()),
+    EXPECT_EQ(std::vector<std::uint32_t>(counted->counts.begin(), counted->counts.end()),
               (std::vector<std::uint32_t>{3, 2, 1}));
     EXPECT_FALSE(few.count(numbersFrom(-5, Tally::mostDistinct + 1)));
 }
