@@ -103,14 +103,8 @@ class FewCounts {
 class SpreadNumbers {
   public:
     // Spreads `numbers` over `partitions` partitions (at least one), in memory from `arena`,
-    // which must outlive the spread.
-    template <class Numbers>
-    SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
-        : SpreadNumbers(partitions, arena) {
-        place(numbers, std::span<const std::uint32_t>());
-    }
-
-    // The same, but where `few` can count the numbers, each distinct number once.
+    // which must outlive the spread: where `few` can count them, each distinct number once, with
+    // its count.
     template <class Numbers>
     SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena,
                   FewCounts& few)

@@ -31,9 +31,7 @@ std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t pa
                                           bool asCounts = true) {
     std::vector<SpreadNumbers> spread;
     FewCounts few;
-    // A piece of more distinct numbers than `few` counts makes it skip the pieces after.
-    FewCounts never;
-    never.count(numbersFrom(0, Tally::mostDistinct + 1));
+    FewCounts never = neverCounting();
     const std::size_t length = (numbers.size() + pieces - 1) / pieces;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const auto first = std::min(numbers.size(), piece * length);

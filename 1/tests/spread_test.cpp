@@ -66,7 +66,8 @@ TEST(SpreadNumbers, PutsEveryNumberIntoItsPartitionInOrder) {
                            memory::ArenaAllocator<std::int32_t>(arena));
     for (const std::size_t partitions : {1U, 4U, 240U}) {
         SCOPED_TRACE(partitions);
-        const SpreadNumbers spread(list, partitions, arena);
+        FewCounts never = neverCounting();
+        const SpreadNumbers spread(list, partitions, arena, never);
         ASSERT_EQ(spread.partitions(), partitions);
         for (std::size_t partition = 0; partition < partitions; ++partition) {
             const auto got = spread.numbersIn(partition);

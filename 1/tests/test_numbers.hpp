@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "spread.hpp"
+#include "tally.hpp"
+
 // What the unit tests of the spreads, the tally and the scoring share.
 namespace pairscore {
 
@@ -18,6 +21,14 @@ inline Numbers numbersFrom(std::int32_t first, std::int32_t count) {
         numbers.push_back(num);
     }
     return numbers;
+}
+
+// A FewCounts that counts none of the next few pieces, so that they are spread number by number:
+// it has just been given a piece of more distinct numbers than it counts.
+inline FewCounts neverCounting() {
+    FewCounts never;
+    never.count(numbersFrom(0, Tally::mostDistinct + 1));
+    return never;
 }
 
 }  // namespace pairscore
