@@ -27,9 +27,9 @@ int main() {
     return io::runProgram("pairscore", []() -> io::Outcome {
         const auto plan = pairscore::plan();
         // Read input.txt into the two columns, the pieces of the file worked out on every core.
-        // The file is closed as soon as reading ends.
         pairscore::ColumnBuilder columns(listOne, listTwo);
         {
+            // The input, input.txt: this block closes it as soon as reading ends.
             io::InputFile puzzle;
             if (auto failure = pairscore::readColumns(puzzle, plan, columnMemory, columns)) {
                 return *failure;

@@ -12,7 +12,7 @@
 #include "failure.hpp"
 #include "integer_list.hpp"
 #include "pieces.hpp"
-#include "similarity.hpp"
+#include "spread.hpp"
 #include "text.hpp"
 
 namespace pairscore {
@@ -93,8 +93,8 @@ class ColumnBuilder {
     [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
 
     // The columns as the counting takes them: spread over its partitions, a piece at a time.
-    [[nodiscard]] std::span<const SpreadNumbers> spreadOfListOne() const { return listOneSpread_; }
-    [[nodiscard]] std::span<const SpreadNumbers> spreadOfListTwo() const { return listTwoSpread_; }
+    [[nodiscard]] SpreadColumn spreadOfListOne() const { return listOneSpread_; }
+    [[nodiscard]] SpreadColumn spreadOfListTwo() const { return listTwoSpread_; }
 
   private:
     IntegerList& listOne_;

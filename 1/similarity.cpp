@@ -1,7 +1,10 @@
 #include "similarity.hpp"
 
-#include <cmath>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "exact_sum.hpp"
 #include "ordered_work.hpp"
@@ -9,14 +12,14 @@
 namespace pairscore {
 namespace {
 
-// How often the number at `index` occurs, of numbers whose `times` are given, or are none where
-// each is one occurrence.
-std::uint32_t occurrencesAt(std::span<const std::uint32_t> times, std::size_t index) {
-    return times.empty() ? 1 : times[index];
+// The count of the number at `index`, of numbers whose `counts` are given, or are none where
+// each counts 1.
+std::uint32_t countAt(std::span<const std::uint32_t> counts, std::size_t index) {
+    return counts.empty() ? 1 : counts[index];
 }
 
-// The numbers that `partition` of a spread column holds, counting a number held as a count once.
-std::size_t entriesIn(std::span<const SpreadNumbers> column, std::size_t partition) {
+// The numbers that `partition` of `column` holds, counting a number held as a count once.
+std::size_t entriesIn(SpreadColumn column, std::size_t partition) {
     std::size_t entries = 0;
     for (const auto& piece : column) {
         entries += piece.numbersIn(partition).size();
@@ -24,8 +27,8 @@ std::size_t entriesIn(std::span<const SpreadNumbers> column, std::size_t partiti
     return entries;
 }
 
-// The sketch of the distinct numbers of `partition` of a spread column.
-DistinctSketch sketchOf(std::span<const SpreadNumbers> column, std::size_t partition) {
+// The sketch of the distinct numbers of `partition` of `column`.
+DistinctSketch sketchOf(SpreadColumn column, std::size_t partition) {
     DistinctSketch sketch;
     for (const auto& piece : column) {
         sketch.join(piece.sketchOf(partition));
@@ -33,76 +36,73 @@ DistinctSketch sketchOf(std::span<const SpreadNumbers> column, std::size_t parti
     return sketch;
 }
 
-// Hands `take` the numbers of `partition` of a spread column, and how often each occurs (nothing
-// where each is one occurrence), in runs: a piece at a time, or, where the partition holds its
-// distinct numbers twice or more on average, tallied first, each distinct number about once.
-// That is far less for `take` to look up in a map, and the tally's lookups are cheaper.
+// Hands `take` the numbers of `partition` of `column`, and their counts (nothing where each
+// counts 1), in runs: a piece at a time, or, where the partition holds its distinct numbers twice
+// or more on average, tallied first, each distinct number about once. That is far less for `take`
+// to look up in a map, and the tally's lookups are cheaper.
 template <class Take>
-void forEachRun(std::span<const SpreadNumbers> column, std::size_t partition, Tally& tally,
-                Take take) {
+void forEachRun(SpreadColumn column, std::size_t partition, Tally& tally, Take take) {
     if (2 * sketchOf(column, partition).estimate() >
         static_cast<double>(entriesIn(column, partition))) {
         for (const auto& piece : column) {
-            take(piece.numbersIn(partition), piece.timesIn(partition));
+            take(piece.numbersIn(partition), piece.countsIn(partition));
         }
         return;
     }
     tally.clear();
     for (const auto& piece : column) {
         const auto nums = piece.numbersIn(partition);
-        const auto times = piece.timesIn(partition);
+        const auto counts = piece.countsIn(partition);
         for (std::size_t index = 0; index < nums.size(); ++index) {
-            const std::uint32_t occurrences = occurrencesAt(times, index);
-            if (!tally.add(nums[index], occurrences)) {
+            const std::uint32_t count = countAt(counts, index);
+            if (!tally.add(nums[index], count)) {
                 // A full tally is handed over and begins anew.
-                const auto [numbers, counts] = tally.counted();
-                take(numbers, counts);
+                const auto tallied = tally.counted();
+                take(tallied.numbers, tallied.counts);
                 tally.clear();
-                tally.add(nums[index], occurrences);
+                tally.add(nums[index], count);
             }
         }
     }
-    const auto [numbers, counts] = tally.counted();
-    take(numbers, counts);
+    const auto tallied = tally.counted();
+    take(tallied.numbers, tallied.counts);
 }
 
-ExactSum scorePartition(std::span<const SpreadNumbers> listOne, std::size_t partition,
-                        const PartitionMap& listTwoMap, Tally& tally) {
+ExactSum scorePartition(SpreadColumn left, std::size_t partition, const PartitionMap& listTwoMap,
+                        Tally& tally) {
     ExactSum sum;
     if (listTwoMap.empty()) {
         return sum;
     }
     forEachRun(
-        listOne, partition, tally,
-        [&](std::span<const std::int32_t> listOneItems, std::span<const std::uint32_t> times) {
+        left, partition, tally,
+        [&](std::span<const std::int32_t> listOneItems, std::span<const std::uint32_t> counts) {
             for (std::size_t index = 0; index < listOneItems.size(); ++index) {
                 const std::int32_t listOneItem = listOneItems[index];
                 if (const auto entry = listTwoMap.find(listOneItem); entry != listTwoMap.end()) {
                     // At most 2^31 times 2^32, which fits in 64 bits.
-                    const std::int64_t occurrences = occurrencesAt(times, index);
-                    sum.addProduct(entry->second, occurrences * listOneItem);
+                    const std::int64_t count = countAt(counts, index);
+                    sum.addProduct(entry->second, count * listOneItem);
                 }
             }
         });
     return sum;
 }
 
-// The partitions that the spread columns share; none where neither column has a piece.
-std::size_t partitionsOf(std::span<const SpreadNumbers> listOne,
-                         std::span<const SpreadNumbers> listTwo) {
-    if (!listTwo.empty()) {
-        return listTwo.front().partitions();
+// The partitions that the columns share; none where neither column has a piece.
+std::size_t partitionsOf(SpreadColumn left, SpreadColumn right) {
+    if (!right.empty()) {
+        return right.front().partitions();
     }
-    return listOne.empty() ? 0 : listOne.front().partitions();
+    return left.empty() ? 0 : left.front().partitions();
 }
 
 // The threads that `threads` comes to for counting and scoring the columns: no more than one for
 // each 64 Ki numbers that they hold, so that each has far more work than starting it takes.
-unsigned threadsWorthStarting(std::span<const SpreadNumbers> listOne,
-                              std::span<const SpreadNumbers> listTwo, unsigned threads) {
+unsigned threadsWorthStarting(SpreadColumn left, SpreadColumn right, unsigned threads) {
     constexpr std::size_t numbersForAThread = std::size_t{1} << 16U;
     std::size_t numbers = 0;
-    for (const auto column : {listOne, listTwo}) {
+    for (const auto column : {left, right}) {
         for (const auto& piece : column) {
             numbers += piece.size();
         }
@@ -113,33 +113,7 @@ unsigned threadsWorthStarting(std::span<const SpreadNumbers> listOne,
 
 }  // namespace
 
-std::size_t partitionCount(unsigned threads) {
-    return std::max(std::size_t{256}, std::size_t{16} * threads);
-}
-
-void DistinctSketch::join(const DistinctSketch& other) {
-    std::transform(ranks_.begin(), ranks_.end(), other.ranks_.begin(), ranks_.begin(),
-                   [](std::uint8_t a, std::uint8_t b) { return std::max(a, b); });
-}
-
-double DistinctSketch::estimate() const {
-    double inverseSum = 0;
-    std::size_t empty = 0;
-    for (const std::uint8_t rank : ranks_) {
-        inverseSum += std::ldexp(1.0, -rank);
-        empty += rank == 0 ? 1 : 0;
-    }
-    constexpr double m = registers;
-    // The bias correction for 64 registers.
-    const double raw = 0.709 * m * m / inverseSum;
-    // Few numbers leave registers empty, and then counting those is the better estimate.
-    if (raw <= 2.5 * m && empty > 0) {
-        return m * std::log(m / static_cast<double>(empty));
-    }
-    return raw;
-}
-
-std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition) {
+std::size_t expectedDistinct(SpreadColumn column, std::size_t partition) {
     // A map reserved for too few numbers grows, and leaves its old buckets in the arena; a
     // quarter more than the estimate is more than it comes to at twice its typical error.
     // Capped while a double, so that the conversion cannot overflow a 32-bit size_t.
@@ -147,30 +121,29 @@ std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t 
                                              1.25 * sketchOf(column, partition).estimate()));
 }
 
-PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
-                            memory::Arena& arena, Tally& tally) {
+PartitionMap countPartition(SpreadColumn right, std::size_t partition, memory::Arena& arena,
+                            Tally& tally) {
     PartitionMap listTwoMap(PartitionMap::allocator_type{arena});
-    listTwoMap.reserve(expectedDistinct(listTwo, partition));
+    listTwoMap.reserve(expectedDistinct(right, partition));
     forEachRun(
-        listTwo, partition, tally,
-        [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> times) {
+        right, partition, tally,
+        [&listTwoMap](std::span<const std::int32_t> nums, std::span<const std::uint32_t> counts) {
             for (std::size_t index = 0; index < nums.size(); ++index) {
-                listTwoMap[nums[index]] += occurrencesAt(times, index);
+                listTwoMap[nums[index]] += countAt(counts, index);
             }
         });
     return listTwoMap;
 }
 
-std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
-                                    std::span<const SpreadNumbers> listTwo, unsigned threads) {
+std::optional<std::int64_t> totalOf(SpreadColumn left, SpreadColumn right, unsigned threads) {
     ExactSum total;
     work::forEachIndex(
-        partitionsOf(listOne, listTwo), threadsWorthStarting(listOne, listTwo, threads),
-        [listOne, listTwo] {
-            return [listOne, listTwo, tally = Tally()](std::size_t partition) mutable {
+        partitionsOf(left, right), threadsWorthStarting(left, right, threads),
+        [left, right] {
+            return [left, right, tally = Tally()](std::size_t partition) mutable {
                 memory::Arena arena;
-                const auto listTwoMap = countPartition(listTwo, partition, arena, tally);
-                return scorePartition(listOne, partition, listTwoMap, tally);
+                const auto listTwoMap = countPartition(right, partition, arena, tally);
+                return scorePartition(left, partition, listTwoMap, tally);
             };
         },
         [&total](const ExactSum& sum) { total += sum; });

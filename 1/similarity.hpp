@@ -1,271 +1,18 @@
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "arena.hpp"
-#include "integer_list.hpp"
+#include "spread.hpp"
+#include "tally.hpp"
 
 namespace pairscore {
-
-// The columns are counted and scored in partitions: every number falls into one partition, each
-// partition is counted and scored on one thread, and no partition's counts are ever merged into
-// another's.
-
-// How many partitions the numbers are spread over when `threads` threads count them: at least
-// 256, so that even with millions of distinct numbers a partition's map stays small enough for
-// a core's cache, and only a few partitions' maps are held at once; and at least 16 for each
-// thread, so that the threads share out partitions of uneven sizes evenly.
-std::size_t partitionCount(unsigned threads);
-
-// A hash of a number that mixes all its bits. The count maps hash a number to itself and take it
-// modulo a prime, so the partitions need a hash of their own: a number's partition must say
-// nothing about its bucket in the partition's map.
-inline std::uint32_t spreadHash(std::int32_t number) {
-    auto hash = static_cast<std::uint32_t>(number);
-    hash ^= hash >> 16U;
-    hash *= 0x85ebca6bU;
-    hash ^= hash >> 13U;
-    hash *= 0xc2b2ae35U;
-    hash ^= hash >> 16U;
-    return hash;
-}
-
-// The partition, of `partitions`, that a number of the given spreadHash falls into. It is taken
-// from the hash's high bits, and DistinctSketch takes its bits from the low ones.
-inline std::size_t partitionOfHash(std::uint32_t hash, std::size_t partitions) {
-    return static_cast<std::size_t>((std::uint64_t{hash} * partitions) >> 32U);
-}
-
-inline std::size_t partitionOf(std::int32_t number, std::size_t partitions) {
-    return partitionOfHash(spreadHash(number), partitions);
-}
-
-// How many distinct numbers were seen, about (a HyperLogLog estimate, within about 13 %), from
-// 64 bytes however many were seen. Sketches of parts of a column join into that of the whole.
-class DistinctSketch {
-  public:
-    void add(std::uint32_t hash) {
-        auto& rank = *std::next(ranks_.begin(), hash % registers);
-        // The low bits pick the register; of the rest, only those below the partition's bits.
-        const auto rest = (hash / registers) | (std::uint32_t{1} << rankBits);
-        rank = std::max(rank, static_cast<std::uint8_t>(std::countr_zero(rest) + 1));
-    }
-
-    void join(const DistinctSketch& other);
-    [[nodiscard]] double estimate() const;
-
-  private:
-    static constexpr std::uint32_t registers = 64;
-    static constexpr unsigned rankBits = 18;
-
-    std::array<std::uint8_t, registers> ranks_{};
-};
-
-// Numbers, each once, and how often each occurs.
-struct Counted {
-    std::span<const std::int32_t> numbers;
-    std::span<const std::uint32_t> times;
-};
-
-// How often each of a few distinct numbers occurs, counted in a small table that serves count
-// after count.
-class Tally {
-  public:
-    // The most distinct numbers it holds, and the most times it counts one.
-    static constexpr std::size_t mostDistinct = 16384;
-    static constexpr std::uint32_t mostTimes = 0xffffffffU;
-
-    Tally() : slots_(slotCount) {}
-
-    // Counts `times` (at least 1) more of `num`. Returns false, and counts nothing, where `num`
-    // would be one distinct number too many, or counted more than mostTimes.
-    bool add(std::int32_t num, std::uint32_t times = 1) {
-        auto slot = static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >>
-                                             (32U - slotBits));
-        for (; slots_[slot].times != 0; slot = (slot + 1) % slotCount) {
-            if (slots_[slot].num == num) {
-                if (slots_[slot].times > mostTimes - times) {
-                    return false;
-                }
-                slots_[slot].times += times;
-                return true;
-            }
-        }
-        if (used_.size() == mostDistinct) {
-            return false;
-        }
-        slots_[slot] = {num, times};
-        used_.push_back(slot);
-        return true;
-    }
-
-    // The numbers counted since the last clear(), in the order they first occurred: valid until
-    // the next add() or clear().
-    Counted counted() {
-        numbers_.clear();
-        times_.clear();
-        for (const std::size_t slot : used_) {
-            numbers_.push_back(slots_[slot].num);
-            times_.push_back(slots_[slot].times);
-        }
-        return {numbers_, times_};
-    }
-
-    // Forgets every count, at the cost of the slots that were used.
-    void clear() {
-        for (const std::size_t slot : used_) {
-            slots_[slot] = {};
-        }
-        used_.clear();
-    }
-
-  private:
-    static constexpr unsigned slotBits = 15;
-    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;  // twice mostDistinct
-
-    // A number and its count, in one place for a lookup to find both; no count is a free slot.
-    struct Slot {
-        std::int32_t num = 0;
-        std::uint32_t times = 0;
-    };
-
-    std::vector<Slot> slots_;
-    std::vector<std::size_t> used_;  // in the order the numbers first occurred
-    std::vector<std::int32_t> numbers_;
-    std::vector<std::uint32_t> times_;
-};
-
-// How often each number occurs in a column of a piece whose distinct numbers are few.
-class FewCounts {
-  public:
-    // Counts `numbers`, the distinct ones in the order they first occur; nothing where they are
-    // more than a Tally holds. Where the numbers of a piece were too many, those of the next few
-    // pieces are taken to be so as well, without a try.
-    template <class Numbers>
-    std::optional<Counted> count(const Numbers& numbers) {
-        tally_.clear();
-        if (piecesToSkip_ > 0) {
-            --piecesToSkip_;
-            return std::nullopt;
-        }
-        if (!std::all_of(std::begin(numbers), std::end(numbers),
-                         [this](std::int32_t num) { return tally_.add(num); })) {
-            piecesToSkip_ = piecesSkippedAfterAFailure;
-            return std::nullopt;
-        }
-        return tally_.counted();
-    }
-
-  private:
-    static constexpr unsigned piecesSkippedAfterAFailure = 15;
-
-    Tally tally_;
-    unsigned piecesToSkip_ = 0;
-};
-
-// One column's numbers of one piece of the file, grouped by partition, with a sketch of how many
-// distinct numbers each partition holds. Where the piece has few distinct numbers, each is held
-// once, with how often it occurs: that is far less to spread and count.
-class SpreadNumbers {
-  public:
-    // Spreads `numbers` over `partitions` partitions (at least one), in memory from `arena`,
-    // which must outlive the spread.
-    template <class Numbers>
-    SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena)
-        : SpreadNumbers(partitions, arena) {
-        place(numbers, std::span<const std::uint32_t>());
-    }
-
-    // The same, but where `few` can count the numbers, each distinct number once.
-    template <class Numbers>
-    SpreadNumbers(const Numbers& numbers, std::size_t partitions, memory::Arena& arena,
-                  FewCounts& few)
-        : SpreadNumbers(partitions, arena) {
-        if (const auto counted = few.count(numbers)) {
-            place(counted->numbers, counted->times);
-        } else {
-            place(numbers, std::span<const std::uint32_t>());
-        }
-    }
-
-    [[nodiscard]] std::size_t partitions() const { return sketches_.size(); }
-
-    // The numbers held, in all partitions, a number held as a count once.
-    [[nodiscard]] std::size_t size() const { return numbers_.size(); }
-
-    [[nodiscard]] std::span<const std::int32_t> numbersIn(std::size_t partition) const {
-        return std::span(numbers_).subspan(starts_[partition],
-                                           starts_[partition + 1] - starts_[partition]);
-    }
-
-    // How often each of numbersIn(partition) occurs, or nothing where each is one occurrence.
-    [[nodiscard]] std::span<const std::uint32_t> timesIn(std::size_t partition) const {
-        if (times_.empty()) {
-            return {};
-        }
-        return std::span(times_).subspan(starts_[partition],
-                                         starts_[partition + 1] - starts_[partition]);
-    }
-
-    [[nodiscard]] const DistinctSketch& sketchOf(std::size_t partition) const {
-        return sketches_[partition];
-    }
-
-  private:
-    // No numbers yet, in `partitions` empty partitions.
-    SpreadNumbers(std::size_t partitions, memory::Arena& arena)
-        : numbers_(memory::ArenaAllocator<std::int32_t>(arena)),
-          times_(memory::ArenaAllocator<std::uint32_t>(arena)),
-          starts_(partitions + 1),
-          sketches_(partitions) {}
-
-    // Two passes over the numbers: one counts each partition's numbers, the other puts them, and
-    // how often each occurs where that is given, in place: from the last to the first, each at
-    // the end of what its partition has left, so that they keep their order.
-    template <class Numbers>
-    void place(const Numbers& numbers, std::span<const std::uint32_t> times) {
-        const std::size_t partitions = sketches_.size();
-        for (const std::int32_t num : numbers) {
-            const auto hash = spreadHash(num);
-            const auto partition = partitionOfHash(hash, partitions);
-            ++starts_[partition];
-            sketches_[partition].add(hash);
-        }
-        // Each partition's start, for now where it ends.
-        for (std::size_t partition = 1; partition <= partitions; ++partition) {
-            starts_[partition] += starts_[partition - 1];
-        }
-        numbers_.resize(starts_.back());
-        times_.resize(times.empty() ? 0 : starts_.back());
-        std::size_t index = std::size(numbers);
-        for (auto num = std::rbegin(numbers); num != std::rend(numbers); ++num) {
-            const std::size_t at = --starts_[partitionOf(*num, partitions)];
-            numbers_[at] = *num;
-            --index;
-            if (!times.empty()) {
-                times_[at] = times[index];
-            }
-        }
-    }
-
-    // The bulk of the memory, which comes from an arena like the lists' nodes: in blocks of
-    // huge pages, which take the system far fewer page faults to hand over.
-    std::vector<std::int32_t, memory::ArenaAllocator<std::int32_t>> numbers_;
-    std::vector<std::uint32_t, memory::ArenaAllocator<std::uint32_t>> times_;
-    std::vector<std::size_t> starts_;  // where each partition begins in numbers_, and the end
-    std::vector<DistinctSketch> sketches_;
-};
 
 // The counts of one partition. Its nodes and buckets come from an arena, so that it goes away
 // whole instead of node by node.
@@ -273,20 +20,19 @@ using PartitionMap =
     std::unordered_map<std::int32_t, std::int64_t, std::hash<std::int32_t>, std::equal_to<>,
                        memory::ArenaAllocator<std::pair<const std::int32_t, std::int64_t>>>;
 
-// About how many distinct numbers `partition` of a spread column holds, rounded up a little; at
-// most the numbers it holds.
-std::size_t expectedDistinct(std::span<const SpreadNumbers> column, std::size_t partition);
+// About how many distinct numbers `partition` of `column` holds, rounded up a little; at most the
+// numbers it holds.
+std::size_t expectedDistinct(SpreadColumn column, std::size_t partition);
 
-// Counts the numbers of `partition` of the spread column `listTwo`, in a map whose memory comes
-// from `arena`, with the help of `tally`.
-PartitionMap countPartition(std::span<const SpreadNumbers> listTwo, std::size_t partition,
-                            memory::Arena& arena, Tally& tally);
+// Counts the numbers of `partition` of the right column, in a map whose memory comes from
+// `arena`, with the help of `tally`.
+PartitionMap countPartition(SpreadColumn right, std::size_t partition, memory::Arena& arena,
+                            Tally& tally);
 
-// The sum, over the numbers of `listOne`, of each number times how often it occurs in `listTwo`,
-// if it lies in the signed 64-bit range. The columns are spread over the same partitions, which
-// are counted and scored on up to `threads` threads, fewer where the columns are too short to
-// gain from them. The sum is exact, whatever the number of threads, partitions or pieces.
-std::optional<std::int64_t> totalOf(std::span<const SpreadNumbers> listOne,
-                                    std::span<const SpreadNumbers> listTwo, unsigned threads);
+// The sum, over the numbers of `left`, of each number times its count in `right`, if it lies in
+// the signed 64-bit range. The columns are spread over the same partitions, which are counted and
+// scored on up to `threads` threads, fewer where the columns are too short to gain from them. The
+// sum is exact, whatever the number of threads, partitions or pieces.
+std::optional<std::int64_t> totalOf(SpreadColumn left, SpreadColumn right, unsigned threads);
 
 }  // namespace pairscore

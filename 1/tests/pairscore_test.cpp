@@ -120,8 +120,8 @@ TEST(Pairscore, StartsNoMoreThreadsThanItsCpuQuotaAllows) {
                                              "total distance: 16000000000000\n", 2);
 }
 
-// `pairs` pairs of numbers from 10000 to 19999, the left ones each once and the right ones each
-// `pairs` / 10000 times, each pair followed by `between`.
+// `pairs` pairs of numbers from 10000 to 19999, each pair followed by `between`. For a multiple of
+// 10000 pairs, every number's count in either column is `pairs` / 10000.
 std::string fiveDigitPairs(int pairs, const std::string& between) {
     std::string text;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -132,8 +132,7 @@ std::string fiveDigitPairs(int pairs, const std::string& between) {
 }
 
 TEST(Pairscore, AnswersWithFewFilesAndLittleMemory) {
-    // Each right number occurs 40 times, and so does each left one: 40 * 40 * (the sum of
-    // 10000 to 19999).
+    // Every number's count is 40 in either column: 40 * 40 * (the sum of 10000 to 19999).
     const std::string total = "total distance: 239992000000\n";
     testsupport::expectAnswersWithinLimits(
         program, {

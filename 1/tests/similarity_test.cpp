@@ -4,29 +4,24 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "arena.hpp"
+#include "spread.hpp"
+#include "tally.hpp"
+#include "test_numbers.hpp"
+
 namespace pairscore {
 namespace {
 
-using Numbers = std::vector<std::int32_t>;
 using Counts = std::map<std::int32_t, std::int64_t>;
 
-constexpr std::int32_t int32Max = 2147483647;
-constexpr std::int32_t int32Min = -int32Max - 1;
 constexpr std::int64_t int64Max = 9223372036854775807;
-
-// `count` numbers from `first` upwards.
-Numbers numbersFrom(std::int32_t first, std::int32_t count) {
-    Numbers numbers;
-    for (std::int32_t num = first; num < first + count; ++num) {
-        numbers.push_back(num);
-    }
-    return numbers;
-}
 
 // `numbers` cut into `pieces` pieces of about the same length, in order, each spread over
 // `partitions` partitions in memory from `arena`; with `asCounts`, a piece of few distinct numbers
@@ -36,9 +31,7 @@ std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t pa
                                           bool asCounts = true) {
     std::vector<SpreadNumbers> spread;
     FewCounts few;
-    // A piece of more distinct numbers than `few` counts makes it skip the pieces after.
-    FewCounts never;
-    never.count(numbersFrom(0, Tally::mostDistinct + 1));
+    FewCounts never = neverCounting();
     const std::size_t length = (numbers.size() + pieces - 1) / pieces;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const auto first = std::min(numbers.size(), piece * length);
@@ -62,9 +55,10 @@ Numbers numbersInPartition(std::size_t partition, std::size_t partitions, std::s
     return found;
 }
 
-Numbers repeatedEach(const Numbers& numbers, std::size_t times) {
+// `numbers`, `count` times over: of distinct numbers, each with that count.
+Numbers repeatedEach(const Numbers& numbers, std::size_t count) {
     Numbers repeated;
-    for (std::size_t time = 0; time < times; ++time) {
+    for (std::size_t round = 0; round < count; ++round) {
         repeated.insert(repeated.end(), numbers.begin(), numbers.end());
     }
     return repeated;
@@ -86,67 +80,6 @@ Counts countsOf(const Numbers& numbers) {
     return counts;
 }
 
-TEST(PartitionOf, SpreadsEvenStructuredNumbersEvenly) {
-    struct Case {
-        const char* why;
-        std::int32_t first;
-        std::int32_t step;
-    };
-    // Numbers that share their low or their high bits must not share a partition.
-    const std::vector<Case> table = {
-        {"consecutive", -8000, 1},
-        {"multiples of 2^16", int32Min, 1 << 16},
-        {"multiples of 1000", 0, 1000},
-        {"consecutive from the largest down", int32Max, -1},
-    };
-    constexpr std::size_t partitions = 16;
-    constexpr std::int32_t count = 16000;
-    for (const auto& [why, first, step] : table) {
-        SCOPED_TRACE(why);
-        std::vector<int> sizes(partitions);
-        for (std::int32_t i = 0; i < count; ++i) {
-            ++sizes[partitionOf(static_cast<std::int32_t>(first + std::int64_t{step} * i),
-                                partitions)];
-        }
-        const auto [smallest, largest] = std::minmax_element(sizes.begin(), sizes.end());
-        EXPECT_GT(*smallest, 800);
-        EXPECT_LT(*largest, 1200);
-    }
-}
-
-TEST(PartitionOf, LiesAmongThePartitions) {
-    for (const std::size_t partitions : {1U, 2U, 15U, 240U}) {
-        for (const std::int32_t num : {int32Min, -1, 0, 1, int32Max}) {
-            EXPECT_LT(partitionOf(num, partitions), partitions) << num << " of " << partitions;
-        }
-    }
-}
-
-// The numbers of `numbers` that fall into `partition` of `partitions`, in order.
-Numbers inPartition(const Numbers& numbers, std::size_t partition, std::size_t partitions) {
-    Numbers found;
-    std::copy_if(numbers.begin(), numbers.end(), std::back_inserter(found),
-                 [&](std::int32_t num) { return partitionOf(num, partitions) == partition; });
-    return found;
-}
-
-TEST(SpreadNumbers, PutsEveryNumberIntoItsPartitionInOrder) {
-    const Numbers numbers = {7, int32Min, -3, 7, 0, int32Max, 12, -3, 7, 1 << 20, -(1 << 20)};
-    memory::Arena arena;
-    const IntegerList list(numbers.begin(), numbers.end(),
-                           memory::ArenaAllocator<std::int32_t>(arena));
-    for (const std::size_t partitions : {1U, 4U, 240U}) {
-        SCOPED_TRACE(partitions);
-        const SpreadNumbers spread(list, partitions, arena);
-        ASSERT_EQ(spread.partitions(), partitions);
-        for (std::size_t partition = 0; partition < partitions; ++partition) {
-            const auto got = spread.numbersIn(partition);
-            EXPECT_EQ(Numbers(got.begin(), got.end()), inPartition(numbers, partition, partitions))
-                << "partition " << partition;
-        }
-    }
-}
-
 // `count` distinct numbers scattered over the 32-bit range.
 Numbers distinctNumbers(std::size_t count) {
     Numbers numbers;
@@ -159,12 +92,12 @@ Numbers distinctNumbers(std::size_t count) {
 TEST(ExpectedDistinct, IsNearTheDistinctNumbersAndAtMostTheNumbers) {
     struct Case {
         std::size_t distinct;
-        std::size_t times;
+        std::size_t countOfEach;
     };
     const std::vector<Case> table = {{0, 1}, {1, 1}, {1, 50}, {60, 3}, {5000, 2}, {300000, 1}};
-    for (const auto& [distinct, times] : table) {
+    for (const auto& [distinct, countOfEach] : table) {
         SCOPED_TRACE(distinct);
-        const Numbers numbers = repeatedEach(distinctNumbers(distinct), times);
+        const Numbers numbers = repeatedEach(distinctNumbers(distinct), countOfEach);
         memory::Arena arena;
         // Each number spread once, not as counts, so that the numbers bound the estimate alike.
         const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena, false), 0);
@@ -203,20 +136,20 @@ std::vector<CountCase> countCases() {
          partitions},
         {"the extremes in a single partition", concatenated({extremes, {int32Max}}), 1},
         // Counted in tallies, of which the first fills up and is handed over.
-        {"more distinct numbers than a tally holds, each three times",
+        {"more distinct numbers than a tally holds, each with a count of 3",
          repeatedEach(numbersFrom(-7, Tally::mostDistinct + 9), 3), 1},
         {"no numbers", {}, partitions},
     };
 }
 
-// The counts of all partitions of `listTwo` together, each number checked to be counted in its
-// own partition alone.
-Counts countsOfEveryPartition(std::span<const SpreadNumbers> listTwo, std::size_t partitions) {
+// The counts of all partitions of `right` together, each number checked to be counted in its own
+// partition alone.
+Counts countsOfEveryPartition(SpreadColumn right, std::size_t partitions) {
     Counts all;
     Tally tally;
     for (std::size_t partition = 0; partition < partitions; ++partition) {
         memory::Arena arena;
-        for (const auto& [num, count] : countPartition(listTwo, partition, arena, tally)) {
+        for (const auto& [num, count] : countPartition(right, partition, arena, tally)) {
             EXPECT_EQ(partitionOf(num, partitions), partition) << num;
             EXPECT_TRUE(all.emplace(num, count).second) << num << " counted twice";
         }
@@ -236,33 +169,6 @@ TEST(CountPartition, CountsEachNumberInItsPartitionAndNothingElse) {
                 << pieces << " pieces";
         }
     }
-}
-
-TEST(Tally, RefusesANumberTooManyAndACountTooHigh) {
-    Tally tally;
-    const Numbers full = numbersFrom(0, Tally::mostDistinct);
-    EXPECT_TRUE(
-        std::all_of(full.begin(), full.end(), [&](std::int32_t num) { return tally.add(num); }));
-    EXPECT_FALSE(tally.add(-1));
-    EXPECT_TRUE(tally.add(0, Tally::mostTimes - 1));
-    EXPECT_FALSE(tally.add(0));
-    const auto counted = tally.counted();
-    EXPECT_EQ(Numbers(counted.numbers.begin(), counted.numbers.end()), full);
-    EXPECT_EQ(counted.times.front(), Tally::mostTimes);
-    tally.clear();
-    EXPECT_TRUE(tally.add(-1, Tally::mostTimes));
-    EXPECT_EQ(tally.counted().numbers.size(), 1U);
-}
-
-TEST(FewCounts, CountsFewDistinctNumbersInTheOrderTheyFirstOccur) {
-    FewCounts few;
-    const auto counted = few.count(Numbers{7, -3, 7, int32Min, -3, 7});
-    ASSERT_TRUE(counted);
-    EXPECT_EQ(Numbers(counted->numbers.begin(), counted->numbers.end()),
-              (Numbers{7, -3, int32Min}));
-    EXPECT_EQ(std::vector<std::uint32_t>(counted->times.begin(), counted->times.end()),
-              (std::vector<std::uint32_t>{3, 2, 1}));
-    EXPECT_FALSE(few.count(numbersFrom(-5, Tally::mostDistinct + 1)));
 }
 
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
@@ -303,8 +209,8 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
         // More distinct numbers than a piece counts as counts, in one piece and not in four.
         {"many distinct numbers", numbersFrom(0, 20000),
          concatenated({numbersFrom(0, 20000), numbersFrom(0, 20000)}), 399980000},
-        // On one partition, more distinct numbers, each three times, than a tally holds.
-        {"many distinct numbers, each three times", repeatedEach(numbersFrom(0, 20000), 3),
+        // On one partition, more distinct numbers, each with a count of 3, than a tally holds.
+        {"many distinct numbers, each with a count of 3", repeatedEach(numbersFrom(0, 20000), 3),
          repeatedEach(numbersFrom(0, 20000), 3), 1799910000},
     };
     struct Way {
