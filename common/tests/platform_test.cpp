@@ -19,15 +19,18 @@ namespace platform {
 namespace {
 
 #ifdef __linux__
-// The address space of this process, in kB.
+// The address space of this process, in kB: the sum of its mappings, which an emulator such as
+// qemu-user shows as the program's own, without its own.
 long addressSpaceKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmSize:")) {
-            return std::stol(line.substr(7));
-        }
+    std::ifstream maps("/proc/self/maps");
+    unsigned long long bytes = 0;
+    for (std::string line; std::getline(maps, line);) {
+        const auto dash = line.find('-');
+        const auto space = line.find(' ', dash);
+        bytes += std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16) -
+                 std::stoull(line.substr(0, dash), nullptr, 16);
     }
-    return -1;
+    return static_cast<long>(bytes / 1024);
 }
 
 TEST(Platform, MapsBlocksOfHugePagesAlignedAndNoLargerThanAsked) {
