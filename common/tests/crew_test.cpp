@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,11 +71,11 @@ struct RoundOfSlots {
 // Holds the first task until every slot is out, then takes back and hands over tasks until the
 // slots have gone round three times.
 RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
-    std::latch allOut(1);
+    std::atomic<bool> allOut = false;
     const auto makeWorker = [&allOut] {
         return [&allOut](std::size_t task) {
-            if (task == 0) {
-                allOut.wait();
+            while (task == 0 && !allOut) {
+                std::this_thread::yield();
             }
             return square(task);
         };
@@ -89,7 +88,7 @@ RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
     }
     RoundOfSlots round;
     round.fullWithEverySlotOut = crew.full();
-    allOut.count_down();
+    allOut = true;
     const auto keep = [&round](std::size_t& result) { round.results.push_back(result); };
     for (std::size_t task = room; task < 3 * capacity; ++task) {
         crew.takeBack(keep);
@@ -261,10 +260,10 @@ TEST(Crew, StopsItsThreadsAndWorksOutAgainWhatFailedWhenItGoesAlone) {
 // The tasks that come back, of four worked out by threads before the crew goes alone, and two
 // handed over after.
 std::vector<std::string> tasksBackAfterGoingAlone() {
-    std::latch allWorked(4);
-    const auto makeWorker = [&allWorked] {
-        return [&allWorked](std::string& task) {
-            allWorked.count_down();
+    std::atomic<int> worked = 0;
+    const auto makeWorker = [&worked] {
+        return [&worked](std::string& task) {
+            ++worked;
             return task.size();
         };
     };
@@ -272,7 +271,9 @@ std::vector<std::string> tasksBackAfterGoingAlone() {
     for (const char* task : {"one", "two", "three", "four"}) {
         crew.hand(task);
     }
-    allWorked.wait();
+    while (worked < 4) {
+        std::this_thread::yield();
+    }
     crew.goAlone();
     crew.hand("five");
     crew.hand("six");
