@@ -1,7 +1,6 @@
 #include "report_counter.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string_view>

@@ -20,10 +20,10 @@ namespace work {
 // Running out of memory follows one rule, for every step of the work: a task, a join, or a step
 // of the caller's own that it runs through attempt(), such as reading the next task. Where memory
 // runs out while other threads share the work, the work goes on alone: every thread finishes the
-// task it is on and stops, so that its stack and everything its worker holds go back; this thread
-// then works out and joins every task out, in order, a task whose work failed included; and the
-// step that ran out is run again. From there on the work is that of one thread, and running out
-// of memory is thrown as std::bad_alloc.
+// task it is on and stops, and everything its worker holds goes back with it; the tasks already
+// worked out let go of their input; this thread then works out and joins every task out, in
+// order, a task whose work failed included; and the step that ran out is run again. From there on
+// the work is that of one thread, and running out of memory is thrown as std::bad_alloc.
 template <class Task, class MakeWorker, class Join>
 class OrderedWork {
   public:
