@@ -57,8 +57,14 @@ class Arena {
 
   private:
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
-    // Blocks that no node reaches still take address space, of which a 32-bit program has little.
-    static constexpr std::size_t largestHeapBlockSize = std::size_t{2} << 20U;
+    // Blocks grow to one huge page where they are made of them, mapped to their size, so that
+    // what a block holds beyond the nodes stays small, and so does what is left in those of
+    // threads that stop. Elsewhere they grow to 16 MB: Windows reserves a large block's address
+    // space in steps of 64 KB, of which a 32-bit program has none to spare.
+    static std::size_t largestHeapBlockSize() {
+        const std::size_t hugePage = platform::hugePageBytes();
+        return hugePage != 0 ? hugePage : std::size_t{16} << 20U;
+    }
     // An arena of a pool takes small runs, so that the many arenas of a pool leave little
     // unused, whatever the number of threads that fill them.
     static constexpr std::size_t runSize = std::size_t{64} << 10U;
@@ -95,7 +101,7 @@ class Arena {
     void* allocateFromHeap(std::size_t bytes) {
         const std::size_t size = rounded(bytes);
         if (room() < size) {
-            startHeapBlock(std::max(nextHeapBlockSize_, size), true);
+            startHeapBlock(std::max(nextHeapBlockSize_, size));
         }
         return bump(size);
     }
@@ -103,11 +109,11 @@ class Arena {
     // Takes a run from the pool with room for `size` bytes after its header.
     void startRun(std::size_t size);
 
-    // A block is left uninitialised, so pages that no node reaches are never touched. A growing
-    // block of a huge page or more is made of whole huge pages, which the system is asked to use.
-    void startHeapBlock(std::size_t size, bool growing) {
+    // A block is left uninitialised, so pages that no node reaches are never touched. A block of
+    // a huge page or more is made of whole huge pages, which the system is asked to use.
+    void startHeapBlock(std::size_t size) {
         const std::size_t hugePage = platform::hugePageBytes();
-        const bool huge = growing && hugePage != 0 && size >= hugePage;
+        const bool huge = hugePage != 0 && size >= hugePage;
         if (huge) {
             size = (size + hugePage - 1) / hugePage * hugePage;
         }
@@ -115,7 +121,7 @@ class Arena {
             static_cast<std::byte*>(huge ? platform::mapHugePages(size) : ::operator new(size)),
             FreeHeapBlock{huge ? size : 0});
         heapBlocks_.push_back(std::move(block));
-        nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize);
+        nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize());
         next_ = heapBlocks_.back().get();
         end_ = next_ + size;
     }
