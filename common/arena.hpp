@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -149,17 +150,17 @@ class ArenaPool {
     friend class Arena;
 
     // A run of at least `bytes`: one that an arena gave back, or the next of the memory that the
-    // pool shares out in large blocks. Threads may ask at once.
-    Arena::Run* takeRun(std::size_t bytes) {
+    // pool shares out in large blocks. Threads may ask at once. Memory that no thread has touched
+    // yet is not touched here, so that no thread waits for another's page faults.
+    std::span<std::byte> takeRun(std::size_t bytes) {
         const std::lock_guard lock(mutex_);
         for (Arena::Run** free = &freeRuns_; *free != nullptr; free = &(*free)->previous) {
             if ((*free)->size >= bytes) {
-                return std::exchange(*free, (*free)->previous);
+                Arena::Run* const run = std::exchange(*free, (*free)->previous);
+                return {static_cast<std::byte*>(static_cast<void*>(run)), run->size};
             }
         }
-        auto* const run = static_cast<Arena::Run*>(shared_.allocateFromHeap(bytes));
-        run->size = bytes;
-        return run;
+        return {static_cast<std::byte*>(shared_.allocateFromHeap(bytes)), bytes};
     }
 
     void giveBack(Arena::Run* run) noexcept {
@@ -176,12 +177,11 @@ class ArenaPool {
 
 inline void Arena::startRun(std::size_t size) {
     constexpr std::size_t header = (sizeof(Run) + grain - 1) / grain * grain;
-    Run* const run = pool_->takeRun(std::max(runSize, header + size));
-    run->previous = lastRun_;
-    lastRun_ = run;
-    auto* const start = static_cast<std::byte*>(static_cast<void*>(run));
-    next_ = start + header;
-    end_ = start + run->size;
+    const std::span<std::byte> run = pool_->takeRun(std::max(runSize, header + size));
+    lastRun_ = std::construct_at(static_cast<Run*>(static_cast<void*>(run.data())),
+                                 Run{lastRun_, run.size()});
+    next_ = run.data() + header;
+    end_ = run.data() + run.size();
 }
 
 inline void Arena::reset() noexcept {
