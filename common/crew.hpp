@@ -60,6 +60,12 @@ class Crew {
         return out() >= (oneThread ? 1 : slots_.size());
     }
 
+    // Whether the oldest task out is worked out, so that taking it back waits for nothing.
+    [[nodiscard]] bool oldestDone() {
+        const std::lock_guard lock(mutex_);
+        return out() != 0 && slotOf(takenBack_).state == State::done;
+    }
+
     // Whether other threads share the work: some run, or tasks out wait for those to come.
     [[nodiscard]] bool shared() {
         if (!threads_.empty()) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "crew.hpp"
 
@@ -31,7 +33,9 @@ class OrderedWork {
     OrderedWork(unsigned threads, std::size_t capacity, MakeWorker makeWorker, Join join)
         : makeWorker_(std::move(makeWorker)),
           join_(std::move(join)),
-          crew_(threads, capacity, makeWorker_) {}
+          crew_(threads, capacity, makeWorker_) {
+        spent_.reserve(std::max<std::size_t>(1, capacity));
+    }
 
     // Whether `join` refused a result, after which no task is joined or worked out any more.
     [[nodiscard]] bool refused() const { return refused_; }
@@ -48,18 +52,30 @@ class OrderedWork {
                 }
             }
             crew_.goAlone();
+            spent_.clear();
             while (!refused_ && crew_.out() != 0) {
-                takeBackAndJoin(nullptr);
+                takeBackAndJoin();
             }
         }
     }
 
-    // Joins the oldest tasks out while no other can be handed over. Where `spent` is given, it
-    // takes the last task joined, for what that holds to serve again.
-    void makeRoom(std::optional<Task>* spent = nullptr) {
-        while (!refused_ && crew_.full()) {
-            joinOldest(spent);
+    // Joins the oldest tasks out while no other can be handed over, and then those that are
+    // worked out already, so that what they hold may serve the next tasks.
+    void makeRoom() {
+        while (!refused_ && (crew_.full() || crew_.oldestDone())) {
+            joinOldest();
         }
+    }
+
+    // A task that has been joined, for what it holds to serve again, or nothing. The work keeps
+    // as many as may be out, and lets go of them all where it goes on alone.
+    std::optional<Task> takeSpent() {
+        if (spent_.empty()) {
+            return std::nullopt;
+        }
+        std::optional<Task> task(std::move(spent_.back()));
+        spent_.pop_back();
+        return task;
     }
 
     // Hands over `task`, after makeRoom(), unless `join` has refused a result.
@@ -74,30 +90,32 @@ class OrderedWork {
     // Joins every task out.
     void finish() {
         while (!refused_ && crew_.out() != 0) {
-            joinOldest(nullptr);
+            joinOldest();
         }
     }
 
   private:
-    void joinOldest(std::optional<Task>* spent) {
+    void joinOldest() {
         attempt([&] {
             // Where the work went on alone meanwhile, every task out has been joined.
             if (!refused_ && crew_.out() != 0) {
-                takeBackAndJoin(spent);
+                takeBackAndJoin();
             }
         });
     }
 
-    void takeBackAndJoin(std::optional<Task>* spent) {
+    // Room for the spent tasks was made at the start, so keeping one allocates nothing.
+    void takeBackAndJoin() {
         Task task = crew_.takeBack([this](auto& result) { refused_ = !join_(result); });
-        if (spent != nullptr) {
-            spent->emplace(std::move(task));
+        if (spent_.size() < spent_.capacity()) {
+            spent_.push_back(std::move(task));
         }
     }
 
     MakeWorker makeWorker_;
     Join join_;
     bool refused_ = false;
+    std::vector<Task> spent_;
     Crew<Task, MakeWorker> crew_;  // last, so that its threads stop before the rest goes
 };
 

@@ -166,13 +166,11 @@ class Cutter {
 
 // The buffer for the next piece: that of a joined piece, unless it grew for a long item, so that
 // memory goes back as soon as the long item is done with.
-inline Piece reusable(std::optional<Piece>& spent, std::size_t pieceSize) {
-    Piece piece;
-    if (spent && spent->buffer.size() <= pieceSize) {
-        piece = std::move(*spent);
+inline Piece reusable(std::optional<Piece> spent, std::size_t pieceSize) {
+    if (!spent || spent->buffer.size() > pieceSize) {
+        return {};
     }
-    spent.reset();
-    return piece;
+    return std::move(*spent);
 }
 
 // How many pieces may be out at a time: enough for every thread to go on while one piece holds
@@ -204,11 +202,10 @@ int forEachPiece(Source& source, const Plan& plan, Items items, MakeWorker makeW
     work::OrderedWork<Piece, decltype(makePieceWorker), Join> work(
         plan.threads, piecesOut(plan), std::move(makePieceWorker), std::move(join));
     Cutter cutter(source, plan.pieceSize, items);
-    std::optional<Piece> spent;
     int error = 0;
     while (error == 0) {
-        work.makeRoom(&spent);
-        Piece piece = reusable(spent, plan.pieceSize);
+        work.makeRoom();
+        Piece piece = reusable(work.takeSpent(), plan.pieceSize);
         if (!work.attempt([&] { return !work.refused() && cutter.next(piece); })) {
             break;
         }

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -166,6 +167,42 @@ TEST(OrderedWork, RunsOutOfMemoryAfterTheTasksBeforeWhereTheWorkIsAlone) {
         EXPECT_EQ(run.joined, upTo(13)) << why;
         EXPECT_EQ(run.triesOfTheShortTask, tries) << why;
     }
+}
+
+// The spent tasks that the work gives back, after joining tasks "a" to "d" on `threads` threads,
+// and after going on alone where `shortOnce` makes the last join run out of memory once.
+std::vector<std::string> spentAfterJoining(unsigned threads, bool shortOnce) {
+    auto makeWorker = [] { return [](std::string& task) { return task.size(); }; };
+    bool ranShort = false;
+    std::size_t joined = 0;
+    auto join = [&](std::size_t& /*result*/) {
+        if (shortOnce && ++joined == 4 && !ranShort) {
+            ranShort = true;
+            throw std::bad_alloc();
+        }
+        return true;
+    };
+    OrderedWork<std::string, decltype(makeWorker), decltype(join)> work(threads, 8, makeWorker,
+                                                                        join);
+    for (const char* task : {"a", "b", "c", "d"}) {
+        work.makeRoom();
+        work.hand(task);
+    }
+    work.finish();
+    std::vector<std::string> spent;
+    while (auto task = work.takeSpent()) {
+        spent.push_back(*task);
+    }
+    return spent;
+}
+
+TEST(OrderedWork, KeepsTheTasksJoinedForTheirMemoryAndLetsGoOfThemWhereItGoesAlone) {
+    const std::vector<std::string> all = {"d", "c", "b", "a"};
+    EXPECT_EQ(spentAfterJoining(1, false), all);
+    EXPECT_EQ(spentAfterJoining(4, false), all);
+    // Those joined before the work went on alone are gone, and "d", worked out before, let go of
+    // what it held.
+    EXPECT_EQ(spentAfterJoining(4, true), std::vector<std::string>{""});
 }
 
 // The indices joined before what forEachIndex() rethrew, or nothing where it threw nothing.
