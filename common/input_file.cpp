@@ -6,10 +6,16 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform.hpp"
+
 namespace io {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+
+// How far the writer of a pipe may run ahead of the reader: a few pieces, so that a reader busy
+// with one finds the next waiting. The most that Linux grants to a user by default.
+constexpr std::size_t pipeBytes = std::size_t{1} << 20U;
 
 }  // namespace
 
@@ -24,6 +30,10 @@ InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
         }
         return;
     }
+    // Unbuffered: each read goes straight into the piece, as one request of the size the piece
+    // asks for, rather than in blocks of the stream's buffer, copied on.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    platform::widenPipe(file_.get(), pipeBytes);
     ahead_.resize(byteOrderMark.size());
     end_ = readFromFile(ahead_);
     ahead_.resize(end_.size);

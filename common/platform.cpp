@@ -19,6 +19,7 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #endif
@@ -107,6 +108,12 @@ void useLeanThreads() {
         pthread_setattr_default_np(&attributes);
         pthread_attr_destroy(&attributes);
     }
+#endif
+}
+
+void widenPipe([[maybe_unused]] std::FILE* file, [[maybe_unused]] std::size_t bytes) {
+#ifdef F_SETPIPE_SZ
+    fcntl(fileno(file), F_SETPIPE_SZ, static_cast<int>(bytes));  // NOLINT(*-pro-type-vararg)
 #endif
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // The one place where the programs ask the operating system for what the standard library does
 // not give. It serves the four builds: Linux on x86-64 and on 64-bit ARM, which use the same calls,
@@ -34,6 +35,11 @@ void unmapHugePages(void* block, std::size_t bytes) noexcept;
 // threads. Only where the C library is glibc (Linux); on Windows a thread reserves the stack of
 // the program's header, 2 MB, and all threads share the C runtime's heap.
 void useLeanThreads();
+
+// Where `file` reads a pipe or a FIFO, asks for the pipe to hold `bytes`, so that its writer may
+// run that far ahead of a reader busy with what it read. Only a request: nothing changes where
+// the system refuses it, or for any other file. Only on Linux.
+void widenPipe(std::FILE* file, std::size_t bytes);
 
 // Makes writing to a closed pipe, or beyond the limit on the size of a file, fail the write with
 // a reason, where the system would otherwise end the program with a signal.
