@@ -79,7 +79,7 @@ class Crew {
     // it throws (other than for want of threads, which leaves fewer threads), the task is not
     // handed over, and stays the caller's.
     void hand(Task&& task) {
-        startThreadsForWaitingTasks(1);
+        startThreadsForWaitingTasks();
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slotOf(handed_);
@@ -153,14 +153,14 @@ class Crew {
 
     Slot& slotOf(std::size_t index) { return slots_[index % slots_.size()]; }
 
-    // Starts threads, from the second task on, until every task that waits, and `coming` more,
-    // has a thread that will take it.
-    void startThreadsForWaitingTasks(std::size_t coming) {
+    // Starts threads, from the second task on, until every task that waits, and the one about to
+    // be handed over, has a thread that will take it.
+    void startThreadsForWaitingTasks() {
         while (threads_.size() < startable_) {
             {
                 const std::lock_guard lock(mutex_);
-                const std::size_t waiting = handed_ - next_ + coming;
-                if (handed_ + coming < 2 || waiting <= idle_) {
+                const std::size_t waiting = handed_ - next_ + 1;
+                if (handed_ == 0 || waiting <= idle_) {
                     return;
                 }
                 ++idle_;
