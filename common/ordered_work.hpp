@@ -68,7 +68,8 @@ class OrderedWork {
     }
 
     // A task that has been joined, for what it holds to serve again, or nothing. The work keeps
-    // as many as may be out, and lets go of them all where it goes on alone.
+    // as many as may be out, and one where it is alone: it lets go of the others as it goes on
+    // alone.
     std::optional<Task> takeSpent() {
         if (spent_.empty()) {
             return std::nullopt;
@@ -107,7 +108,7 @@ class OrderedWork {
     // Room for the spent tasks was made at the start, so keeping one allocates nothing.
     void takeBackAndJoin() {
         Task task = crew_.takeBack([this](auto& result) { refused_ = !join_(result); });
-        if (spent_.size() < spent_.capacity()) {
+        if (spent_.size() < (crew_.shared() ? spent_.capacity() : 1)) {
             spent_.push_back(std::move(task));
         }
     }

@@ -197,9 +197,9 @@ std::vector<std::string> spentAfterJoining(unsigned threads, bool shortOnce) {
 }
 
 TEST(OrderedWork, KeepsTheTasksJoinedForTheirMemoryAndLetsGoOfThemWhereItGoesAlone) {
-    const std::vector<std::string> all = {"d", "c", "b", "a"};
-    EXPECT_EQ(spentAfterJoining(1, false), all);
-    EXPECT_EQ(spentAfterJoining(4, false), all);
+    // One thread keeps the one it may use next.
+    EXPECT_EQ(spentAfterJoining(1, false), std::vector<std::string>{"a"});
+    EXPECT_EQ(spentAfterJoining(4, false), (std::vector<std::string>{"d", "c", "b", "a"}));
     // Those joined before the work went on alone are gone, and "d", worked out before, let go of
     // what it held.
     EXPECT_EQ(spentAfterJoining(4, true), std::vector<std::string>{""});
