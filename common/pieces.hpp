@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -38,6 +39,31 @@ struct Items {
     bool (*refusedAlready)(std::string_view itemStart);
 };
 
+// The bytes of a piece, in memory that grows without being filled: pages that no read reaches are
+// never touched, so a small input costs what it holds, not a whole piece.
+class Buffer {
+  public:
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] char* data() const { return bytes_.get(); }
+
+    // Grows to hold at least `size` bytes, of which the first `kept` stay as they are. Throws
+    // std::bad_alloc where the memory cannot be had.
+    void grow(std::size_t size, std::size_t kept) {
+        if (size <= size_) {
+            return;
+        }
+        auto grown = std::make_unique_for_overwrite<char[]>(size);  // NOLINT(*-avoid-c-arrays)
+        std::copy_n(bytes_.get(), kept, grown.get());
+        bytes_ = std::move(grown);
+        size_ = size;
+    }
+
+  private:
+    // No standard container grows without filling what it adds.
+    std::unique_ptr<char[]> bytes_;  // NOLINT(*-avoid-c-arrays)
+    std::size_t size_ = 0;
+};
+
 // A piece of the input, in a buffer of its own, and what stopped reading after it. After an
 // error, the piece holds the whole items read before it, and nothing follows. It moves, and its
 // bytes with it, but it is not copied: a copy would view the buffer of the original.
@@ -49,7 +75,7 @@ struct Piece {
     Piece& operator=(const Piece&) = delete;
     ~Piece() = default;
 
-    std::vector<char> buffer;
+    Buffer buffer;
     std::string_view bytes;
     int error = 0;
 };
@@ -70,10 +96,10 @@ class Cutter {
         if (ended_) {
             return false;
         }
-        std::vector<char>& buffer = piece.buffer;
+        Buffer& buffer = piece.buffer;
         if (!begun_) {
-            grow(buffer, std::max(pieceSize_, carry_.size()));
-            std::copy(carry_.begin(), carry_.end(), buffer.begin());
+            buffer.grow(std::max(pieceSize_, carry_.size()), 0);
+            std::copy(carry_.begin(), carry_.end(), buffer.data());
             filled_ = carry_.size();
             searched_ = 0;
             wanted_ = std::max(pieceSize_, filled_);
@@ -81,8 +107,8 @@ class Cutter {
         }
         begun_ = true;
         while (true) {
-            grow(buffer, wanted_);
-            const ReadResult got = fill(std::span(buffer).subspan(filled_, wanted_ - filled_));
+            buffer.grow(wanted_, filled_);
+            const ReadResult got = fill(std::span(buffer.data() + filled_, wanted_ - filled_));
             filled_ += got.size;
             const std::string_view bytes(buffer.data(), filled_);
             if (got.ended) {
@@ -133,17 +159,6 @@ class Cutter {
         piece.bytes = bytes;
         piece.error = error;
         return !bytes.empty() || error != 0;
-    }
-
-    // A buffer that cannot grow is out of memory, also where the size is beyond what a vector
-    // may hold, as it soon is for a 32-bit program.
-    static void grow(std::vector<char>& buffer, std::size_t size) {
-        if (size > buffer.max_size()) {
-            throw std::bad_alloc();
-        }
-        if (buffer.size() < size) {
-            buffer.resize(size);
-        }
     }
 
     static std::size_t twice(std::size_t size) {
