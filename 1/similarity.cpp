@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "exact_sum.hpp"
 #include "ordered_work.hpp"
@@ -136,11 +137,19 @@ PartitionMap countPartition(SpreadColumn right, std::size_t partition, memory::A
 }
 
 std::optional<std::int64_t> totalOf(SpreadColumn left, SpreadColumn right, unsigned threads) {
+    // A partition with no number in one of the columns adds nothing, as most of a small input's.
+    std::vector<std::size_t> scored;
+    for (std::size_t partition = 0; partition < partitionsOf(left, right); ++partition) {
+        if (entriesIn(left, partition) != 0 && entriesIn(right, partition) != 0) {
+            scored.push_back(partition);
+        }
+    }
     ExactSum total;
     work::forEachIndex(
-        partitionsOf(left, right), threadsWorthStarting(left, right, threads),
-        [left, right] {
-            return [left, right, tally = Tally()](std::size_t partition) mutable {
+        scored.size(), threadsWorthStarting(left, right, threads),
+        [left, right, &scored] {
+            return [left, right, &scored, tally = Tally()](std::size_t index) mutable {
+                const std::size_t partition = scored[index];
                 memory::Arena arena;
                 const auto listTwoMap = countPartition(right, partition, arena, tally);
                 return scorePartition(left, partition, listTwoMap, tally);

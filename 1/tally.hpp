@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -21,7 +24,12 @@ class Tally {
     static constexpr std::size_t mostDistinct = 16384;
     static constexpr std::uint32_t highestCount = 0xffffffffU;
 
-    Tally() : slots_(slotCount) {}
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): calloc, for the reason at slots_.
+    Tally() : slots_(static_cast<Slot*>(std::calloc(slotCount, sizeof(Slot))), &std::free) {
+        if (!slots_) {
+            throw std::bad_alloc();
+        }
+    }
 
     // Adds `count` (at least 1) to the count of `num`. Returns false, and adds nothing, where
     // `num` would be one distinct number too many, or its count would pass highestCount.
@@ -75,7 +83,10 @@ class Tally {
         std::uint32_t count = 0;
     };
 
-    std::vector<Slot> slots_;
+    // Zeroed by calloc, which takes fresh memory as it is, so that a slot's page is touched only
+    // once a number falls there: a small input costs its numbers, not the whole table. No
+    // standard container leaves its zeroed elements untouched.
+    std::unique_ptr<Slot[], decltype(&std::free)> slots_;  // NOLINT(*-avoid-c-arrays)
     std::vector<std::size_t> used_;  // in the order the numbers first occurred
     std::vector<std::int32_t> numbers_;
     std::vector<std::uint32_t> counts_;
