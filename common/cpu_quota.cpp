@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -92,49 +92,57 @@ struct Mount {
     std::string point;
 };
 
-// The first mount of `tree` (a v1 tree with the cpu controller) that `mountinfo` lists. Its lines
-// read "ID PARENT DEVICE ROOT POINT OPTIONS [TAG...] - TYPE SOURCE SUPER_OPTIONS".
-std::optional<Mount> mountOf(const Path& mountinfo, Tree tree) {
-    std::ifstream in(mountinfo);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string id;
-        std::string parent;
-        std::string device;
-        Mount mount;
-        fields >> id >> parent >> device >> mount.root >> mount.point;
-        for (std::string tag; fields >> tag && tag != "-";) {
-        }
-        std::string type;
-        std::string source;
-        std::string options;
-        fields >> type >> source >> options;
-        if (tree == Tree::v2 ? type == "cgroup2" : type == "cgroup" && listed("cpu", options)) {
-            return mount;
-        }
-    }
-    return std::nullopt;
-}
+// The first mount of each kind of tree that `mountinfo` lists, of v1 the one with the cpu
+// controller. Its lines read "ID PARENT DEVICE ROOT POINT OPTIONS [TAG...] - TYPE SOURCE
+// SUPER_OPTIONS".
+struct Mounts {
+    std::optional<Mount> v1;
+    std::optional<Mount> v2;
 
-// The least quota of the cgroup at `path` in `tree` and of the cgroups above it, as far up as
-// the tree's mount shows them.
-std::optional<unsigned> leastQuotaUpFrom(const Path& root, Tree tree, std::string path) {
-    const auto mount = mountOf(root / "proc/self/mountinfo", tree);
-    if (!mount) {
-        return std::nullopt;
+    explicit Mounts(const Path& mountinfo) {
+        std::ifstream in(mountinfo);
+        for (std::string line; std::getline(in, line) && (!v1 || !v2);) {
+            std::vector<std::string_view> fields;
+            for (std::string_view rest = line; !rest.empty();) {
+                const std::size_t space = std::min(rest.find(' '), rest.size());
+                fields.push_back(rest.substr(0, space));
+                rest.remove_prefix(std::min(space + 1, rest.size()));
+            }
+            const auto dash = std::find(fields.begin(), fields.end(), "-");
+            if (fields.size() < 5 || fields.end() - dash < 4) {
+                continue;
+            }
+            const Mount mount{std::string(fields[3]), std::string(fields[4])};
+            const std::string_view type = dash[1];
+            if (type == "cgroup2" && !v2) {
+                v2 = mount;
+            } else if (type == "cgroup" && listed("cpu", dash[3]) && !v1) {
+                v1 = mount;
+            }
+        }
     }
-    if (mount->root != "/") {
-        const bool below = path.starts_with(mount->root) &&
-                           (path.size() == mount->root.size() || path[mount->root.size()] == '/');
+
+    [[nodiscard]] const std::optional<Mount>& of(Tree tree) const {
+        return tree == Tree::v2 ? v2 : v1;
+    }
+};
+
+// The least quota of the cgroup at `path` in the tree of `mount` and of the cgroups above it, as
+// far up as the mount shows them.
+std::optional<unsigned> leastQuotaUpFrom(const Path& root, const Mount& mount, Tree tree,
+                                         std::string path) {
+    if (mount.root != "/") {
+        const bool below = path.starts_with(mount.root) &&
+                           (path.size() == mount.root.size() || path[mount.root.size()] == '/');
         if (!below) {
             return std::nullopt;
         }
-        path.erase(0, mount->root.size());
+        path.erase(0, mount.root.size());
     }
     while (!path.empty() && path.back() == '/') {
         path.pop_back();
     }
-    const Path top = root / Path(mount->point).relative_path();
+    const Path top = root / Path(mount.point).relative_path();
     std::optional<unsigned> least;
     while (true) {
         least = lesser(least, quotaOf(top / Path(path).relative_path(), tree));
@@ -151,6 +159,7 @@ std::optional<unsigned> leastQuotaUpFrom(const Path& root, Tree tree, std::strin
 std::optional<unsigned> cgroupCpuQuota(const std::filesystem::path& root) {
     // Lines of "ID:CONTROLLERS:PATH", a v2 tree's with no controllers.
     std::ifstream in(root / "proc/self/cgroup");
+    std::optional<Mounts> mounts;
     std::optional<unsigned> least;
     for (std::string line; std::getline(in, line);) {
         const std::size_t first = line.find(':');
@@ -160,10 +169,15 @@ std::optional<unsigned> cgroupCpuQuota(const std::filesystem::path& root) {
         }
         const std::string_view controllers =
             std::string_view(line).substr(first + 1, second - first - 1);
-        if (controllers.empty()) {
-            least = lesser(least, leastQuotaUpFrom(root, Tree::v2, line.substr(second + 1)));
-        } else if (listed("cpu", controllers)) {
-            least = lesser(least, leastQuotaUpFrom(root, Tree::v1, line.substr(second + 1)));
+        const Tree tree = controllers.empty() ? Tree::v2 : Tree::v1;
+        if (tree == Tree::v1 && !listed("cpu", controllers)) {
+            continue;
+        }
+        if (!mounts) {
+            mounts.emplace(root / "proc/self/mountinfo");
+        }
+        if (const auto& mount = mounts->of(tree)) {
+            least = lesser(least, leastQuotaUpFrom(root, *mount, tree, line.substr(second + 1)));
         }
     }
     return least;
