@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -148,10 +149,12 @@ std::optional<std::int64_t> totalOf(SpreadColumn left, SpreadColumn right, unsig
     work::forEachIndex(
         scored.size(), threadsWorthStarting(left, right, threads),
         [left, right, &scored] {
-            return [left, right, &scored, tally = Tally()](std::size_t index) mutable {
+            return [left, right, &scored, tally = Tally(),
+                    arena = std::make_unique<memory::Arena>()](std::size_t index) mutable {
                 const std::size_t partition = scored[index];
-                memory::Arena arena;
-                const auto listTwoMap = countPartition(right, partition, arena, tally);
+                // The map of the partition before is gone; its memory serves this one's.
+                arena->recycle();
+                const auto listTwoMap = countPartition(right, partition, *arena, tally);
                 return scorePartition(left, partition, listTwoMap, tally);
             };
         },

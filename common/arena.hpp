@@ -22,7 +22,8 @@ class ArenaPool;
 // small fixed block, then through heap blocks that grow as they are needed, or, for an arena of a
 // pool, through runs of the memory that the pool shares out. Nothing is given back one by one;
 // reset() takes everything back at once and keeps the fixed block, and an arena of a pool gives
-// its runs back to the pool, to serve other arenas.
+// its runs back to the pool, to serve other arenas. recycle() keeps the last heap block too, for
+// work that is done over and over.
 class Arena {
   public:
     // Every allocation is rounded up to this, so that the pointer stays aligned for the nodes.
@@ -55,6 +56,19 @@ class Arena {
     }
 
     void reset() noexcept;
+
+    // Takes everything back at once, as reset() does, but keeps the last heap block to be used
+    // again, so that where the same work comes over and over, its blocks settle at the size it
+    // needs rather than being made and given back each time.
+    void recycle() noexcept {
+        if (heapBlocks_.empty()) {
+            reset();
+            return;
+        }
+        // The last block is the one being filled, so its end is end_.
+        heapBlocks_.erase(heapBlocks_.begin(), heapBlocks_.end() - 1);
+        next_ = heapBlocks_.back().get();
+    }
 
   private:
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
