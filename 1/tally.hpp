@@ -2,9 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -24,16 +21,13 @@ class Tally {
     static constexpr std::size_t mostDistinct = 16384;
     static constexpr std::uint32_t highestCount = 0xffffffffU;
 
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): calloc, for the reason at slots_.
-    Tally() : slots_(static_cast<Slot*>(std::calloc(slotCount, sizeof(Slot))), &std::free) {
-        if (!slots_) {
-            throw std::bad_alloc();
-        }
-    }
-
     // Adds `count` (at least 1) to the count of `num`. Returns false, and adds nothing, where
     // `num` would be one distinct number too many, or its count would pass highestCount.
     bool add(std::int32_t num, std::uint32_t count = 1) {
+        // The table is made for the first number, so that a tally that counts none costs nothing.
+        if (slots_.empty()) [[unlikely]] {
+            slots_.resize(slotCount);
+        }
         auto slot = static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >>
                                              (32U - slotBits));
         for (; slots_[slot].count != 0; slot = (slot + 1) % slotCount) {
@@ -83,10 +77,7 @@ class Tally {
         std::uint32_t count = 0;
     };
 
-    // Zeroed by calloc, which takes fresh memory as it is, so that a slot's page is touched only
-    // once a number falls there: a small input costs its numbers, not the whole table. No
-    // standard container leaves its zeroed elements untouched.
-    std::unique_ptr<Slot[], decltype(&std::free)> slots_;  // NOLINT(*-avoid-c-arrays)
+    std::vector<Slot> slots_;
     std::vector<std::size_t> used_;  // in the order the numbers first occurred
     std::vector<std::int32_t> numbers_;
     std::vector<std::uint32_t> counts_;
