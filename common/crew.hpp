@@ -113,6 +113,7 @@ class Crew {
         use(*oldest.result);
         Task task = std::move(*oldest.task);
         oldest.clear();
+        const std::lock_guard lock(mutex_);
         ++takenBack_;
         return task;
     }
@@ -193,7 +194,8 @@ class Crew {
             if (stopping_) {
                 return;
             }
-            Slot& slot = slotOf(next_++);
+            const std::size_t index = next_++;
+            Slot& slot = slotOf(index);
             slot.state = State::working;
             --idle_;
             lock.unlock();
@@ -201,7 +203,10 @@ class Crew {
             lock.lock();
             slot.state = State::done;
             ++idle_;
-            forOutcome_.notify_one();
+            // Only the oldest task out is waited for.
+            if (index == takenBack_) {
+                forOutcome_.notify_one();
+            }
         }
     }
 
@@ -237,7 +242,7 @@ class Crew {
 
     std::mutex mutex_;
     std::condition_variable forTasks_;    // a task waits, or the threads are to stop
-    std::condition_variable forOutcome_;  // a task is done
+    std::condition_variable forOutcome_;  // the oldest task out is done
     std::vector<Slot> slots_;             // the tasks out, by index modulo their number
     std::size_t handed_ = 0;              // tasks handed over,
     std::size_t next_ = 0;                // taken by a thread (or by the handing one),
