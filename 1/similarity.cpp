@@ -113,6 +113,31 @@ unsigned threadsWorthStarting(SpreadColumn left, SpreadColumn right, unsigned th
         std::clamp<std::size_t>(numbers / numbersForAThread, 1, std::max(1U, threads)));
 }
 
+// Counts and scores the partitions it is given, on one thread, with a tally and an arena that
+// serve partition after partition.
+class PartitionScorer {
+  public:
+    PartitionScorer(SpreadColumn left, SpreadColumn right, std::span<const std::size_t> partitions)
+        : left_(left), right_(right), partitions_(partitions) {}
+
+    // The score of the partition at `index` of those given.
+    ExactSum operator()(std::size_t index) {
+        const std::size_t partition = partitions_[index];
+        // The map of the partition before is gone; its memory serves this one's.
+        arena_->recycle();
+        const auto listTwoMap = countPartition(right_, partition, *arena_, tally_);
+        return scorePartition(left_, partition, listTwoMap, tally_);
+    }
+
+  private:
+    SpreadColumn left_;
+    SpreadColumn right_;
+    std::span<const std::size_t> partitions_;
+    Tally tally_;
+    // An arena does not move, and a scorer must.
+    std::unique_ptr<memory::Arena> arena_ = std::make_unique<memory::Arena>();
+};
+
 }  // namespace
 
 std::size_t expectedDistinct(SpreadColumn column, std::size_t partition) {
@@ -148,16 +173,7 @@ std::optional<std::int64_t> totalOf(SpreadColumn left, SpreadColumn right, unsig
     ExactSum total;
     work::forEachIndex(
         scored.size(), threadsWorthStarting(left, right, threads),
-        [left, right, &scored] {
-            return [left, right, &scored, tally = Tally(),
-                    arena = std::make_unique<memory::Arena>()](std::size_t index) mutable {
-                const std::size_t partition = scored[index];
-                // The map of the partition before is gone; its memory serves this one's.
-                arena->recycle();
-                const auto listTwoMap = countPartition(right, partition, *arena, tally);
-                return scorePartition(left, partition, listTwoMap, tally);
-            };
-        },
+        [left, right, &scored] { return PartitionScorer(left, right, scored); },
         [&total](const ExactSum& sum) { total += sum; });
     return total.value();
 }

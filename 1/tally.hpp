@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pairscore {
@@ -24,13 +27,11 @@ class Tally {
     // Adds `count` (at least 1) to the count of `num`. Returns false, and adds nothing, where
     // `num` would be one distinct number too many, or its count would pass highestCount.
     bool add(std::int32_t num, std::uint32_t count = 1) {
-        // The table is made for the first number, so that a tally that counts none costs nothing.
-        if (slots_.empty()) [[unlikely]] {
-            slots_.resize(slotCount);
+        if (used_.size() == growAt_) [[unlikely]] {
+            grow();
         }
-        auto slot = static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >>
-                                             (32U - slotBits));
-        for (; slots_[slot].count != 0; slot = (slot + 1) % slotCount) {
+        std::size_t slot = home(num);
+        for (; slots_[slot].count != 0; slot = (slot + 1) & mask_) {
             if (slots_[slot].num == num) {
                 if (slots_[slot].count > highestCount - count) {
                     return false;
@@ -68,8 +69,10 @@ class Tally {
     }
 
   private:
-    static constexpr unsigned slotBits = 15;
-    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;  // twice mostDistinct
+    // The table grows as numbers come, to twice mostDistinct at most, so that a tally of a few
+    // numbers takes little memory; at least half of it stays free.
+    static constexpr std::size_t fewestSlots = 64;
+    static constexpr std::size_t mostSlots = 2 * mostDistinct;
 
     // A number and its count, in one place for a lookup to find both; no count is a free slot.
     struct Slot {
@@ -77,7 +80,37 @@ class Tally {
         std::uint32_t count = 0;
     };
 
+    // The first slot that `num` may take.
+    [[nodiscard]] std::size_t home(std::int32_t num) const {
+        return static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >> shift_);
+    }
+
+    // Twice the slots (fewestSlots at first), with the numbers counted so far moved over in
+    // their order; where memory runs out, nothing changes. Out of line, so that add() stays small
+    // enough to be inlined where it counts.
+    [[gnu::noinline]] void grow() {
+        std::vector<Slot> grown(std::max(fewestSlots, 2 * slots_.size()));
+        std::vector<std::size_t> placed;
+        placed.reserve(used_.size());
+        mask_ = grown.size() - 1;
+        shift_ = 32U - static_cast<unsigned>(std::countr_zero(grown.size()));
+        growAt_ = grown.size() == mostSlots ? mostDistinct + 1 : grown.size() / 2;
+        for (const std::size_t slot : used_) {
+            std::size_t to = home(slots_[slot].num);
+            while (grown[to].count != 0) {
+                to = (to + 1) & mask_;
+            }
+            grown[to] = slots_[slot];
+            placed.push_back(to);
+        }
+        slots_ = std::move(grown);
+        used_ = std::move(placed);
+    }
+
     std::vector<Slot> slots_;
+    std::size_t mask_ = 0;           // takes a slot past the last to the first
+    unsigned shift_ = 32;            // takes a hash to its home slot
+    std::size_t growAt_ = 0;         // the numbers held when the table grows
     std::vector<std::size_t> used_;  // in the order the numbers first occurred
     std::vector<std::int32_t> numbers_;
     std::vector<std::uint32_t> counts_;
