@@ -22,11 +22,11 @@ constexpr std::size_t pipeBytes = std::size_t{1} << 20U;
 // Binary mode: a carriage return before a line feed reaches the programs on every platform.
 InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
     if (!file_) {
-        end_.error = errno;
+        openError_ = errno;
         // Some C runtimes say only "Permission denied" for a directory; the name says more.
         std::error_code ignored;
         if (std::filesystem::is_directory(inputName, ignored)) {
-            end_.error = EISDIR;
+            openError_ = EISDIR;
         }
         return;
     }
@@ -34,27 +34,24 @@ InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
     // asks for, rather than in blocks of the stream's buffer, copied on.
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     platform::widenPipe(file_.get(), pipeBytes);
-    ahead_.resize(byteOrderMark.size());
-    end_ = readFromFile(ahead_);
-    ahead_.resize(end_.size);
-    end_.size = 0;
-    if (ahead_ == byteOrderMark) {
-        ahead_.clear();
-    }
 }
 
 pieces::ReadResult InputFile::read(std::span<char> into) {
-    const std::size_t fromAhead = std::min(ahead_.size(), into.size());
-    std::copy_n(ahead_.begin(), fromAhead, into.begin());
-    ahead_.erase(0, fromAhead);
-    if (end_.ended || end_.error != 0) {
-        if (!ahead_.empty()) {
-            return {.size = fromAhead};
-        }
-        return {.size = fromAhead, .ended = end_.ended, .error = end_.error};
+    if (!file_) {
+        return {.error = openError_};
     }
-    const auto fromFile = readFromFile(into.subspan(fromAhead));
-    return {.size = fromAhead + fromFile.size, .ended = fromFile.ended, .error = fromFile.error};
+    pieces::ReadResult got = readFromFile(into);
+    if (!begun_) {
+        begun_ = true;
+        // The first read fills more than the mark's three bytes unless the file ends first, so
+        // the mark is whole in it if it is there, and something follows it unless the file ends.
+        if (std::string_view(into.data(), got.size).starts_with(byteOrderMark)) {
+            const auto rest = into.subspan(byteOrderMark.size(), got.size - byteOrderMark.size());
+            std::copy(rest.begin(), rest.end(), into.begin());
+            got.size -= byteOrderMark.size();
+        }
+    }
+    return got;
 }
 
 // Fills `into` unless the file ends or a read fails first. An interrupted read is tried again.

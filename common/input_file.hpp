@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "source.hpp"
 
@@ -17,7 +16,8 @@ inline constexpr const char* inputName = "input.txt";
 // happens to the name meanwhile. Its bytes are read in order, without a UTF-8 byte-order mark at
 // its very start, up to the first end of the file that a read meets, which ends them: a terminal
 // ends its input at the first end-of-file character. A file that could not be opened fails its
-// first read with the reason.
+// first read with the reason. The first read must ask for more than the three bytes of the mark,
+// as a piece does.
 class InputFile : public pieces::Source {
   public:
     InputFile();
@@ -28,8 +28,8 @@ class InputFile : public pieces::Source {
     pieces::ReadResult readFromFile(std::span<char> into);
 
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
-    std::string ahead_;       // bytes read ahead to look for the byte-order mark, not yet given
-    pieces::ReadResult end_;  // how the read ahead ended, to be told once those are given
+    int openError_ = 0;   // why the file could not be opened
+    bool begun_ = false;  // whether the first read, which drops the mark, is done
 };
 
 }  // namespace io
