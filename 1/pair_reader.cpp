@@ -47,15 +47,10 @@ bool tokenStartRefused(std::string_view tokenStart) {
 PieceNumbers PieceReader::operator()(std::string_view piece) {
     PieceNumbers numbers(pool_);
     const char* const last = piece.data() + piece.size();
-    for (auto& numbersInTurn : inTurn_) {
-        numbersInTurn.clear();
-    }
-    // The list and the array whose turn it is, and the others: swapped after each number. The
-    // counts are kept here, where they stay in registers, and handed over at the end.
+    // The list whose turn it is, and the other: swapped after each number. The counts are kept
+    // here, where they stay in registers, and handed over at the end.
     IntegerList* list = &numbers.first;
     IntegerList* otherList = &numbers.second;
-    std::vector<std::int32_t>* inTurn = &inTurn_.front();
-    std::vector<std::int32_t>* otherInTurn = &inTurn_.back();
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;
     for (const char* at = piece.data(); at != last;) {
@@ -73,16 +68,14 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
             return numbers;
         }
         list->push_back(number);
-        inTurn->push_back(number);
         std::swap(list, otherList);
-        std::swap(inTurn, otherInTurn);
         lastNumberLine = lineEnds + 1;
         at = end;
     }
     numbers.lineEnds = lineEnds;
     numbers.lastNumberLine = lastNumberLine;
-    numbers.firstSpread.emplace(inTurn_.front(), partitions_, numbers.firstMemory.arena(), few_);
-    numbers.secondSpread.emplace(inTurn_.back(), partitions_, numbers.secondMemory.arena(), few_);
+    numbers.firstSpread.emplace(numbers.first, partitions_, numbers.firstMemory.arena(), few_);
+    numbers.secondSpread.emplace(numbers.second, partitions_, numbers.secondMemory.arena(), few_);
     return numbers;
 }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -70,9 +68,6 @@ class PieceReader {
   private:
     memory::ArenaPool& pool_;
     std::size_t partitions_;
-    // The numbers of the piece being read, in turn, as the spreads take them: from a few arrays
-    // that serve piece after piece, rather than from the lists' nodes.
-    std::array<std::vector<std::int32_t>, 2> inTurn_;
     FewCounts few_;
 };
 
