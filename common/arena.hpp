@@ -71,15 +71,10 @@ class Arena {
     }
 
   private:
+    // Blocks grow to 16 MB, so that a large arena takes few requests to the system: each takes
+    // the process's memory map for writing, which stalls the page faults of every other thread.
     static constexpr std::size_t firstHeapBlockSize = std::size_t{64} << 10U;
-    // Blocks grow to one huge page where they are made of them, mapped to their size, so that
-    // what a block holds beyond the nodes stays small, and so does what is left in those of
-    // threads that stop. Elsewhere they grow to 16 MB: Windows reserves a large block's address
-    // space in steps of 64 KB, of which a 32-bit program has none to spare.
-    static std::size_t largestHeapBlockSize() {
-        const std::size_t hugePage = platform::hugePageBytes();
-        return hugePage != 0 ? hugePage : std::size_t{16} << 20U;
-    }
+    static constexpr std::size_t largestHeapBlockSize = std::size_t{16} << 20U;
     // An arena of a pool takes small runs, so that the many arenas of a pool leave little
     // unused, whatever the number of threads that fill them.
     static constexpr std::size_t runSize = std::size_t{64} << 10U;
@@ -116,7 +111,7 @@ class Arena {
     void* allocateFromHeap(std::size_t bytes) {
         const std::size_t size = rounded(bytes);
         if (room() < size) {
-            startHeapBlock(std::max(nextHeapBlockSize_, size));
+            startHeapBlock(size);
         }
         return bump(size);
     }
@@ -124,21 +119,37 @@ class Arena {
     // Takes a run from the pool with room for `size` bytes after its header.
     void startRun(std::size_t size);
 
-    // A block is left uninitialised, so pages that no node reaches are never touched. A block of
-    // a huge page or more is made of whole huge pages, which the system is asked to use.
-    void startHeapBlock(std::size_t size) {
-        const std::size_t hugePage = platform::hugePageBytes();
-        const bool huge = hugePage != 0 && size >= hugePage;
-        if (huge) {
-            size = (size + hugePage - 1) / hugePage * hugePage;
+    // Starts a block of the next size, or, where there is no room for that, of as little as
+    // `needed`: a block's pages that no node reaches are never touched, and take no memory, but
+    // they take address space, which may be limited.
+    void startHeapBlock(std::size_t needed) {
+        std::size_t size = std::max(nextHeapBlockSize_, needed);
+        HeapBlock block = newHeapBlock(size);
+        if (!block && size > needed) {
+            size = needed;
+            block = newHeapBlock(size);
         }
-        HeapBlock block(
-            static_cast<std::byte*>(huge ? platform::mapHugePages(size) : ::operator new(size)),
-            FreeHeapBlock{huge ? size : 0});
+        if (!block) {
+            throw std::bad_alloc();
+        }
         heapBlocks_.push_back(std::move(block));
-        nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize());
+        nextHeapBlockSize_ = std::min(size * 2, largestHeapBlockSize);
         next_ = heapBlocks_.back().get();
         end_ = next_ + size;
+    }
+
+    // A block of at least `size` bytes, left uninitialised, or none where there is no room for
+    // it. A block of a huge page or more is made of whole huge pages, which the system is asked
+    // to use; `size` then grows to their size.
+    static HeapBlock newHeapBlock(std::size_t& size) {
+        const std::size_t hugePage = platform::hugePageBytes();
+        if (hugePage == 0 || size < hugePage) {
+            return HeapBlock(static_cast<std::byte*>(::operator new(size, std::nothrow)),
+                             FreeHeapBlock{0});
+        }
+        size = (size + hugePage - 1) / hugePage * hugePage;
+        return HeapBlock(static_cast<std::byte*>(platform::mapHugePages(size)),
+                         FreeHeapBlock{size});
     }
 
     alignas(grain) std::array<std::byte, 4096> fixedBlock_{};

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <thread>
 
 #include "cpu_quota.hpp"
@@ -61,13 +60,13 @@ std::size_t hugePageBytes() {
 }
 
 #ifdef __linux__
-void* mapHugePages(std::size_t bytes) {
+void* mapHugePages(std::size_t bytes) noexcept {
     // A mapping a huge page longer, whose ends are given back around the aligned block.
     const std::size_t hugePage = hugePageBytes();
     void* const mapped =
         mmap(nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
-        throw std::bad_alloc();
+        return nullptr;
     }
     void* block = mapped;
     std::size_t space = bytes + hugePage;
@@ -85,8 +84,8 @@ void unmapHugePages(void* block, std::size_t bytes) noexcept {
     munmap(block, bytes);
 }
 #else
-void* mapHugePages(std::size_t /*bytes*/) {
-    throw std::bad_alloc();
+void* mapHugePages(std::size_t /*bytes*/) noexcept {
+    return nullptr;
 }
 
 void unmapHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}

@@ -22,9 +22,9 @@ std::size_t hugePageBytes();
 
 // A block of `bytes`, a multiple of hugePageBytes(), aligned to a huge page, which the system is
 // asked to back with huge pages: they take far fewer page faults to fill and to give back than
-// ordinary ones. It takes no more address space than its size. Throws std::bad_alloc where there
-// is no room for it. Only where hugePageBytes() is not 0.
-void* mapHugePages(std::size_t bytes);
+// ordinary ones. It takes no more address space than its size. nullptr where there is no room
+// for it. Only where hugePageBytes() is not 0.
+void* mapHugePages(std::size_t bytes) noexcept;
 // Gives back a block of mapHugePages(bytes).
 void unmapHugePages(void* block, std::size_t bytes) noexcept;
 

@@ -4,11 +4,10 @@
 
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <string>
 #include <thread>
 
+#include "address_space.hpp"
 #include "sanitizers.hpp"
 
 #ifdef __GLIBC__
@@ -19,19 +18,7 @@ namespace platform {
 namespace {
 
 #ifdef __linux__
-// The address space of this process, in kB: the sum of its mappings, which an emulator such as
-// qemu-user shows as the program's own, without its own.
-long addressSpaceKb() {
-    std::ifstream maps("/proc/self/maps");
-    unsigned long long bytes = 0;
-    for (std::string line; std::getline(maps, line);) {
-        const auto dash = line.find('-');
-        const auto space = line.find(' ', dash);
-        bytes += std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16) -
-                 std::stoull(line.substr(0, dash), nullptr, 16);
-    }
-    return static_cast<long>(bytes / 1024);
-}
+using testsupport::addressSpaceKb;
 
 TEST(Platform, MapsBlocksOfHugePagesAlignedAndNoLargerThanAsked) {
     const std::size_t hugePage = hugePageBytes();
