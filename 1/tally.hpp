@@ -70,7 +70,8 @@ class Tally {
 
   private:
     // The table grows as numbers come, to twice mostDistinct at most, so that a tally of a few
-    // numbers takes little memory; at least half of it stays free.
+    // numbers takes little memory. Below its largest size, seven eighths of it stay free, so that
+    // a lookup seldom goes past a number's first slot; at its largest, half does.
     static constexpr std::size_t fewestSlots = 64;
     static constexpr std::size_t mostSlots = 2 * mostDistinct;
 
@@ -94,7 +95,7 @@ class Tally {
         placed.reserve(used_.size());
         mask_ = grown.size() - 1;
         shift_ = 32U - static_cast<unsigned>(std::countr_zero(grown.size()));
-        growAt_ = grown.size() == mostSlots ? mostDistinct + 1 : grown.size() / 2;
+        growAt_ = grown.size() == mostSlots ? mostDistinct + 1 : grown.size() / 8;
         for (const std::size_t slot : used_) {
             std::size_t to = home(slots_[slot].num);
             while (grown[to].count != 0) {
