@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
-#include "arena.hpp"
+#include "column.hpp"
 #include "input_file.hpp"
-#include "integer_list.hpp"
+#include "node_memory.hpp"
 #include "pair_reader.hpp"
 #include "run_program.hpp"
 #include "similarity.hpp"
@@ -12,12 +12,13 @@
 namespace {
 
 // The columns and the total live for the whole run. The columns' nodes are never freed one by
-// one before the end, so they come from arenas that grow in large blocks: two for each piece of
-// the file, all of one pool, so that the pieces' lists can be joined.
+// one before the end, so they lie in memory that is given back all at once, in large blocks.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-memory::ArenaPool columnMemory;
-IntegerList listOne = emptyListIn(columnMemory.newArena());
-IntegerList listTwo = emptyListIn(columnMemory.newArena());
+pairscore::NodeMemory columnMemory;
+pairscore::ColumnNodes listOneNodes;
+pairscore::ColumnNodes listTwoNodes;
+pairscore::ColumnList listOne(listOneNodes);
+pairscore::ColumnList listTwo(listTwoNodes);
 std::int64_t simscore = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -36,8 +37,7 @@ int main() {
             }
         }
         // Count the right column and score the left, partition by partition on every core.
-        const auto total =
-            pairscore::totalOf(columns.spreadOfListOne(), columns.spreadOfListTwo(), plan.threads);
+        const auto total = pairscore::totalOf(columns.listOne(), columns.listTwo(), plan.threads);
         if (!total) {
             return io::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
         }

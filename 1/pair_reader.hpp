@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "arena.hpp"
+#include "column.hpp"
 #include "failure.hpp"
-#include "integer_list.hpp"
+#include "node_memory.hpp"
 #include "pieces.hpp"
-#include "spread.hpp"
 #include "text.hpp"
 
 namespace pairscore {
@@ -28,24 +27,16 @@ inline constexpr pieces::Items wholeNumbers = {
     .refusedAlready = tokenStartRefused,
 };
 
-// The numbers of one piece of the file, in order, taken in turn into two lists, and each list
-// spread over the partitions that count them. Whether the first of them is a left or a right
-// number depends on how many came before, which only the pieces before know. Each list takes its
-// nodes, and its spread its numbers, from an arena of its own, which goes back to the pool with
-// the piece unless the piece is joined into the columns.
+// The numbers of one piece of the file, in order, taken in turn into two lists. Whether the first
+// of them is a left or a right number depends on how many came before, which only the pieces
+// before know. The nodes of both lie in memory that goes back with the piece unless the piece
+// is joined into the columns.
 struct PieceNumbers {
-    explicit PieceNumbers(memory::ArenaPool& pool)
-        : firstMemory(pool),
-          secondMemory(pool),
-          first(emptyListIn(firstMemory.arena())),
-          second(emptyListIn(secondMemory.arena())) {}
+    explicit PieceNumbers(NodeMemory& nodeMemory) : memory(nodeMemory) {}
 
-    memory::ArenaLease firstMemory;
-    memory::ArenaLease secondMemory;
-    IntegerList first;   // the piece's 1st, 3rd, 5th ... numbers
-    IntegerList second;  // its 2nd, 4th ... numbers
-    std::optional<SpreadNumbers> firstSpread;
-    std::optional<SpreadNumbers> secondSpread;
+    NodeLease memory;
+    PieceColumn first;   // the piece's 1st, 3rd, 5th ... numbers
+    PieceColumn second;  // its 2nd, 4th ... numbers
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;  // the line of its last number, counted in the piece
     // What is wrong with the first token that is no 32-bit number, its line counted in the piece.
@@ -55,47 +46,46 @@ struct PieceNumbers {
 // Reads pieces of the file on one thread.
 class PieceReader {
   public:
-    // Each piece's lists take their nodes from arenas of `pool`, and are spread over
-    // `partitions` partitions.
-    PieceReader(memory::ArenaPool& pool, std::size_t partitions)
-        : pool_(pool), partitions_(partitions) {}
+    // Each piece's nodes lie in `memory`, spread over `partitions` partitions.
+    PieceReader(NodeMemory& memory, std::size_t partitions)
+        : memory_(memory), partitions_(partitions) {}
 
-    // Reads the white-space-separated integers of `piece`, and spreads each list over the
-    // partitions. A list's nodes lie together, in runs that are walked at the speed of memory,
-    // and its arena takes little more than the piece's numbers need, however many threads read.
+    // Reads the white-space-separated integers of `piece`, in turn into its two lists.
     PieceNumbers operator()(std::string_view piece);
 
   private:
-    memory::ArenaPool& pool_;
+    NodeMemory& memory_;
     std::size_t partitions_;
-    FewCounts few_;
+    // The numbers of a piece in turn, before they are placed, and room to place them with: kept
+    // from piece to piece.
+    std::vector<std::int32_t> first_;
+    std::vector<std::int32_t> second_;
+    std::vector<lists::Position> next_;
 };
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each
-// pair into `listOne`, the second into `listTwo`. The lists' nodes move over from the pieces'
-// lists, so all their arenas must be of one pool.
+// pair into `listOne`, the second into `listTwo`, each piece's nodes moving into the lists'
+// stores.
 class ColumnBuilder {
   public:
-    ColumnBuilder(IntegerList& listOne, IntegerList& listTwo)
+    ColumnBuilder(ColumnList& listOne, ColumnList& listTwo)
         : listOne_(listOne), listTwo_(listTwo) {}
 
-    // Adds the next piece, which has no failure, and keeps its memory for the columns.
-    void add(PieceNumbers& piece);
+    // Adds the next piece, which has no failure, and keeps its memory for the columns; or, where
+    // a column has no room for its numbers, adds nothing and says so.
+    [[nodiscard]] std::optional<Failure> add(PieceNumbers& piece);
     // Ends the input: a number left without a partner is refused.
     [[nodiscard]] std::optional<Failure> finish() const;
 
     // The line that reading has reached.
     [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
 
-    // The columns as the counting takes them: spread over its partitions, a piece at a time.
-    [[nodiscard]] SpreadColumn spreadOfListOne() const { return listOneSpread_; }
-    [[nodiscard]] SpreadColumn spreadOfListTwo() const { return listTwoSpread_; }
+    [[nodiscard]] const Column& listOne() const { return listOne_; }
+    [[nodiscard]] const Column& listTwo() const { return listTwo_; }
 
   private:
-    IntegerList& listOne_;
-    IntegerList& listTwo_;
-    std::vector<SpreadNumbers> listOneSpread_;
-    std::vector<SpreadNumbers> listTwoSpread_;
+    Column listOne_;
+    Column listTwo_;
     std::uint64_t numbers_ = 0;
     std::int64_t lineEnds_ = 0;
     std::int64_t lastNumberLine_ = 0;
@@ -107,9 +97,9 @@ inline pieces::Plan plan() {
 }
 
 // Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, whose
-// lists take their nodes from arenas of `pool`, spread over the partitions for the threads of
-// `plan`. Returns the first failure in file order.
+// nodes lie in `memory`, spread over the partitions for the threads of `plan`. Returns the first
+// failure in file order.
 std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
-                                   memory::ArenaPool& pool, ColumnBuilder& columns);
+                                   NodeMemory& memory, ColumnBuilder& columns);
 
 }  // namespace pairscore

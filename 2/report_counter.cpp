@@ -40,7 +40,7 @@ void forEachToken(std::string_view line, Take take) {
     while (at != end) {
         const char* const numberStart = skipBlanks(at, end);
         std::int32_t level = 0;
-        const auto [numberEnd, error] = text::readInt32(numberStart, end, level);
+        const auto [numberEnd, error] = text::readInt32(numberStart, end, level, line.data());
         const char* const tokenEnd =
             numberEnd == end || *numberEnd == ' ' ? numberEnd : std::find(numberEnd, end, ' ');
         if (!take(LevelToken{
@@ -68,13 +68,14 @@ bool differencesSumToZero(const IntegerList& levels) {
 
 // Whether a report whose differences sum to zero is safe under `direction`, judged on a copy of
 // its levels where the rules may find it safe at all.
-bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction direction) {
+bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction direction,
+                      DifferenceStore& differences) {
     if (!maySaveUnder(steps, direction)) {
         return false;
     }
     IntegerList copy(levels);
     std::optional<Direction> under = direction;
-    return evaluateReport(copy, under);
+    return evaluateReport(copy, under, differences);
 }
 
 // Judges a report that comes before any report of its piece has set the direction, under each
@@ -82,40 +83,44 @@ bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction d
 // itself, gets the same verdict under all of them, and sets the piece's direction for the
 // reports after it. One whose differences sum to zero keeps the direction, and is judged under
 // each of them where that may find it safe: its levels themselves serve the last judging.
-void judgeUnderEachDirection(IntegerList& levels, PieceCount& count) {
+void judgeUnderEachDirection(IntegerList& levels, PieceCount& count, DifferenceStore& differences) {
     if (!differencesSumToZero(levels)) {
-        count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+        count.safeReports += evaluateReport(levels, count.direction, differences) ? 1 : 0;
         return;
     }
     const Steps steps = stepsOf(levels);
     SafeReportsUnderEachDirection& leading = count.leadingSafeReports;
-    leading.whenIncreasing += safeOnACopyUnder(levels, steps, Direction::Increasing) ? 1 : 0;
-    leading.whenDecreasing += safeOnACopyUnder(levels, steps, Direction::Decreasing) ? 1 : 0;
-    const bool safe = maySaveUnder(steps, std::nullopt) && evaluateReport(levels, count.direction);
+    leading.whenIncreasing +=
+        safeOnACopyUnder(levels, steps, Direction::Increasing, differences) ? 1 : 0;
+    leading.whenDecreasing +=
+        safeOnACopyUnder(levels, steps, Direction::Decreasing, differences) ? 1 : 0;
+    const bool safe =
+        maySaveUnder(steps, std::nullopt) && evaluateReport(levels, count.direction, differences);
     leading.withNoDirection += safe ? 1 : 0;
 }
 
 // Adds the verdict on one report to the counts of its piece.
-void judge(IntegerList& levels, PieceCount& count) {
+void judge(IntegerList& levels, PieceCount& count, DifferenceStore& differences) {
     // A report of fewer than two levels is never safe, and has no differences whose sum could
     // change the direction, so judging it would change nothing.
     if (levels.size() < 2) {
         return;
     }
     if (count.direction) {
-        count.safeReports += evaluateReport(levels, count.direction) ? 1 : 0;
+        count.safeReports += evaluateReport(levels, count.direction, differences) ? 1 : 0;
     } else {
-        judgeUnderEachDirection(levels, count);
+        judgeUnderEachDirection(levels, count, differences);
     }
 }
 
-// Counts pieces on one thread, whose reports take their lists' memory from an arena of its own.
+// Counts pieces on one thread, whose reports keep their lists in memory of its own.
 class PieceCounter {
   public:
-    PieceCount operator()(std::string_view piece) { return countPiece(piece, *arena_); }
+    PieceCount operator()(std::string_view piece) { return countPiece(piece, *memory_); }
 
   private:
-    std::unique_ptr<memory::Arena> arena_ = std::make_unique<memory::Arena>();
+    // A store does not move, and a counter must.
+    std::unique_ptr<ReportMemory> memory_ = std::make_unique<ReportMemory>();
 };
 
 }  // namespace
@@ -158,7 +163,7 @@ bool lineStartRefused(std::string_view lineStart) {
     return refused;
 }
 
-PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
+PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
     PieceCount count;
     while (!piece.empty()) {
         if (piece.front() == '\n') {
@@ -178,26 +183,27 @@ PieceCount countPiece(std::string_view piece, memory::Arena& arena) {
         piece.remove_prefix(std::min(lineEnd + 1, piece.size()));
 
         // The lists of the line before are gone; their memory serves this line's.
-        arena.reset();
-        auto levels = emptyListIn(arena);
+        memory.reset();
+        IntegerList levels(memory.integers);
         if (auto problem = parseLevels(line, levels)) {
             count.failure = Failure{count.lines + 1, std::move(*problem)};
             return count;
         }
         ++count.lines;
-        judge(levels, count);
+        judge(levels, count, memory.differences);
     }
     // A thread that waits for its next piece holds no long report's memory meanwhile.
-    arena.reset();
+    memory.reset();
     return count;
 }
 
-void ReportJoiner::add(const PieceCount& piece) {
+std::optional<Failure> ReportJoiner::add(const PieceCount& piece) {
     linesRead_ += piece.lines;
     safeReports_ += piece.leadingSafeReports.under(direction_) + piece.safeReports;
     if (piece.direction) {
         direction_ = piece.direction;
     }
+    return std::nullopt;
 }
 
 std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,

@@ -57,15 +57,27 @@ struct PieceCount {
     std::optional<Failure> failure;
 };
 
-// Counts the lines of `piece` and judges their reports, whose lists take their nodes from
-// `arena`. The last line may lack a line end.
-PieceCount countPiece(std::string_view piece, memory::Arena& arena);
+// Where the lists of the report being judged keep their nodes, on one thread: its levels and the
+// positions of its steps, and its differences. All of them go at once, report after report.
+struct ReportMemory {
+    IntegerArray integers;
+    DifferenceStore differences;
+
+    void reset() noexcept {
+        integers.reset();
+        differences.reset();
+    }
+};
+
+// Counts the lines of `piece` and judges their reports, whose lists keep their nodes in
+// `memory`. The last line may lack a line end.
+PieceCount countPiece(std::string_view piece, ReportMemory& memory);
 
 // Adds up, in file order, what the pieces of a file add to the counts.
 class ReportJoiner {
   public:
-    // Adds the next piece, which has no failure.
-    void add(const PieceCount& piece);
+    // Adds the next piece, which has no failure; it refuses none.
+    std::optional<Failure> add(const PieceCount& piece);
 
     [[nodiscard]] std::int64_t linesRead() const { return linesRead_; }
     // The line that reading has reached.

@@ -1,5 +1,6 @@
 #include "report_judge.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -8,46 +9,29 @@ namespace {
 
 constexpr std::int64_t maxGap = 3;
 
-// Differences are held in 64 bits so that no pair of 32-bit levels wraps.
-using DifferenceList = std::list<std::int64_t, memory::ArenaAllocator<std::int64_t>>;
-
 // Removes the level that stands `position` steps from the front; a position past the end
 // names no level and removes nothing. Positions count from 0, so they are never negative.
 void dropAt(IntegerList& levels, std::int32_t position) {
-    if (static_cast<std::size_t>(position) >= levels.size()) {
-        return;
+    if (static_cast<std::size_t>(position) < levels.size()) {
+        levels.removeAt(static_cast<std::size_t>(position));
     }
-    levels.erase(std::next(levels.begin(), position));
 }
 
 // True when at least two levels remain and every neighbouring pair lies at most 3 apart.
-// Consumes the levels from the front.
-bool passesGapCheck(IntegerList& levels) {
-    const auto startCount = levels.size();
-    std::int64_t a = levels.front();
-    levels.pop_front();
-    std::size_t popped = 1;
-    while (!levels.empty()) {
-        const std::int64_t b = levels.front();
-        if (std::abs(a - b) > maxGap) {
-            return false;
-        }
-        levels.pop_front();
-        ++popped;
-        a = b;
-        if (popped == startCount) {
-            return true;
-        }
-    }
-    return false;
+bool passesGapCheck(const IntegerList& levels) {
+    const auto tooFarApart = [](std::int64_t a, std::int64_t b) {
+        return std::abs(a - b) > maxGap;
+    };
+    return levels.size() >= 2 &&
+           std::adjacent_find(levels.begin(), levels.end(), tooFarApart) == levels.end();
 }
 
 // The report's differences between neighbouring levels, and where each kind of step occurs.
 // Positions name the later level of a pair and are inserted at the front, so each position list
 // holds them in descending order.
 struct Differences {
-    explicit Differences(const IntegerList::allocator_type& allocator)
-        : diffs(allocator), increaseAt(allocator), decreaseAt(allocator), zeroAt(allocator) {}
+    Differences(IntegerArray& positions, DifferenceStore& differences)
+        : diffs(differences), increaseAt(positions), decreaseAt(positions), zeroAt(positions) {}
 
     DifferenceList diffs;
     IntegerList increaseAt;
@@ -56,23 +40,28 @@ struct Differences {
     std::int64_t diffSum = 0;
 };
 
-Differences classifyDifferences(const IntegerList& levels) {
-    Differences found(levels.get_allocator());
+Differences classifyDifferences(const IntegerList& levels, DifferenceStore& differences) {
+    Differences found(levels.store(), differences);
     if (levels.empty()) {
         return found;
     }
-    std::int32_t position = 1;
-    for (auto previous = levels.begin(), current = std::next(previous); current != levels.end();
-         ++previous, ++current, ++position) {
-        const std::int64_t d = std::int64_t{*current} - *previous;
+    // The positions and the levels share a store of at most 2^32 - 1 nodes, so a position fits
+    // in 32 bits.
+    std::size_t position = 1;
+    auto current = levels.begin();
+    std::int64_t previous = *current;
+    for (++current; current != levels.end(); ++current, ++position) {
+        const std::int64_t d = *current - previous;
+        previous = *current;
         found.diffSum += d;
         found.diffs.push_back(d);
+        const auto at = static_cast<std::int32_t>(position);
         if (d > 0) {
-            found.increaseAt.push_front(position);
+            found.increaseAt.push_front(at);
         } else if (d < 0) {
-            found.decreaseAt.push_front(position);
+            found.decreaseAt.push_front(at);
         } else {
-            found.zeroAt.push_front(position);
+            found.zeroAt.push_front(at);
         }
     }
     return found;
@@ -88,8 +77,9 @@ void updateDirection(std::int64_t diffSum, std::optional<Direction>& direction) 
 
 }  // namespace
 
-bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction) {
-    Differences found = classifyDifferences(levels);
+bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
+                    DifferenceStore& differences) {
+    Differences found = classifyDifferences(levels, differences);
     updateDirection(found.diffSum, direction);
     const bool increasing = direction == Direction::Increasing;
     const bool decreasing = direction == Direction::Decreasing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "integer_list.hpp"
@@ -9,11 +10,16 @@ namespace reportsafe {
 
 enum class Direction { Increasing = 0, Decreasing = 1 };
 
+// The differences between neighbouring levels, in 64 bits so that no pair of 32-bit levels wraps.
+using DifferenceStore = lists::NodeArray<std::int64_t>;
+using DifferenceList = lists::LinkedList<std::int64_t, DifferenceStore>;
+
 // Judges one report. `direction` belongs to the caller for the whole run: it is empty until a
 // report's differences have a non-zero sum, and each such report sets it for the reports after.
-// May drop levels from `levels`; the caller discards the list afterwards. The judge's own lists
-// take their nodes from the arena of `levels`.
-bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction);
+// May drop levels from `levels`; the caller discards the list afterwards. The judge's lists of
+// positions take their nodes from the store of `levels`, its differences from `differences`.
+bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
+                    DifferenceStore& differences);
 
 // How many of the steps between neighbouring levels of a report rise, fall and are flat.
 struct Steps {

@@ -1,15 +1,367 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
-#include "arena.hpp"
+// Every sequence of numbers in both programs is a doubly linked list whose nodes live in a store,
+// found by 32-bit positions: a node of a 32-bit value is 12 bytes, and emptying every list of a
+// store at once is one step, not a walk.
+namespace lists {
 
-// Every sequence of numbers in both programs is one of these: a doubly linked list of signed
-// 32-bit integers whose nodes come from an arena.
-using IntegerList = std::list<std::int32_t, memory::ArenaAllocator<std::int32_t>>;
+// Where a node stands in its store.
+using Position = std::uint32_t;
 
-// An empty list whose nodes will come from `arena`.
-inline IntegerList emptyListIn(memory::Arena& arena) {
-    return IntegerList(memory::ArenaAllocator<std::int32_t>(arena));
-}
+// The most positions a store may have: the one value beyond them means no position at all.
+inline constexpr Position mostPositions = std::numeric_limits<Position>::max();
+
+// A node's links are the steps, modulo 2^32, from its own position to its neighbours', 0 where it
+// has none, so that they stay true when all the nodes of a store move the same number of
+// positions on, into another store.
+template <class Value>
+struct Node {
+    Value value;
+    Position previous;
+    Position next;
+};
+
+// Nodes in one array that grows as they are added, for lists that come and go together: reset()
+// forgets them all at once.
+template <class Value>
+class NodeArray {
+  public:
+    // Up to this many nodes' room is kept by reset(); a larger array goes.
+    static constexpr std::size_t keptNodes = 4096;
+
+    Node<Value>& operator[](Position at) { return nodes_[at]; }
+    const Node<Value>& operator[](Position at) const { return nodes_[at]; }
+
+    // Where the next node added will be.
+    [[nodiscard]] Position next() const { return static_cast<Position>(size_); }
+
+    // Adds `node` at next(). Throws std::length_error where no position is left.
+    void add(const Node<Value>& node) {
+        if (size_ == capacity_) [[unlikely]] {
+            grow();
+        }
+        nodes_[size_++] = node;
+    }
+
+    void reset() noexcept {
+        if (capacity_ > keptNodes) {
+            nodes_.reset();
+            capacity_ = 0;
+        }
+        size_ = 0;
+    }
+
+  private:
+    // Twice the room, the nodes moved over.
+    void grow() {
+        if (size_ == mostPositions) {
+            throw std::length_error("no position is left in the store");
+        }
+        const std::size_t room =
+            std::min<std::size_t>(std::max<std::size_t>(64, 2 * capacity_), mostPositions);
+        auto grown =
+            std::make_unique_for_overwrite<Node<Value>[]>(room);  // NOLINT(*-avoid-c-arrays)
+        std::copy_n(nodes_.get(), size_, grown.get());
+        nodes_ = std::move(grown);
+        capacity_ = room;
+    }
+
+    // The room past the nodes is left unset, which no standard container does.
+    std::unique_ptr<Node<Value>[]> nodes_;  // NOLINT(*-avoid-c-arrays)
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Nodes in blocks of 2^BlockBits positions, in memory of the owner's that outlives the store,
+// for lists built apart and joined: a list's nodes move into another store with their blocks,
+// never one by one.
+template <class Value, unsigned BlockBits = 12>
+class NodeBlocks {
+  public:
+    static constexpr std::size_t blockNodes = std::size_t{1} << BlockBits;
+
+    explicit NodeBlocks(Position capacity = mostPositions) : capacity_(capacity) {}
+    NodeBlocks(const NodeBlocks&) = delete;
+    NodeBlocks& operator=(const NodeBlocks&) = delete;
+    NodeBlocks(NodeBlocks&&) = delete;
+    NodeBlocks& operator=(NodeBlocks&&) = delete;
+    ~NodeBlocks() = default;
+
+    Node<Value>& operator[](Position at) { return blocks_[at >> BlockBits][at & mask]; }
+    const Node<Value>& operator[](Position at) const { return blocks_[at >> BlockBits][at & mask]; }
+
+    // Takes `nodes` (at most blockNodes) as the next block, and returns its first position. The
+    // block's positions past the nodes are never used. Throws std::length_error where the
+    // store's capacity leaves no room for them.
+    Position place(std::span<Node<Value>> nodes) {
+        const Position first = end_;
+        if (std::uint64_t{first} + nodes.size() > capacity_) {
+            throw std::length_error("no room is left in the store");
+        }
+        blocks_.push_back(nodes.data());
+        end_ = static_cast<Position>(
+            std::min<std::uint64_t>(std::uint64_t{first} + blockNodes, capacity_));
+        return first;
+    }
+
+    // Hands `take` the nodes from position `from` up to `to`, in order, in runs that lie
+    // together in memory.
+    template <class Take>
+    void forEachRun(Position from, Position to, Take take) const {
+        while (from != to) {
+            const Position runEnd = std::min<Position>(to, (from | mask) + 1);
+            take(std::span<const Node<Value>>(&(*this)[from], runEnd - from));
+            from = runEnd;
+        }
+    }
+
+    // Whether adopt(other) finds room here for every node of `other`.
+    [[nodiscard]] bool hasRoomFor(const NodeBlocks& other) const {
+        return std::uint64_t{end_} + other.end_ <= capacity_;
+    }
+
+    // Makes room to adopt `other`, so that adopt(other) then throws nothing where
+    // hasRoomFor(other). Throws std::bad_alloc.
+    void reserveFor(const NodeBlocks& other) {
+        blocks_.reserve(blocks_.size() + other.blocks_.size());
+    }
+
+    // Takes every node of `other`, all of them the same number of positions on, which it
+    // returns, and leaves `other` empty: its lists then belong here, their positions that far
+    // on. Throws std::length_error where hasRoomFor(other) is false.
+    Position adopt(NodeBlocks& other) {
+        if (!hasRoomFor(other)) {
+            throw std::length_error("no room is left in the store");
+        }
+        reserveFor(other);
+        blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+        const Position offset = end_;
+        end_ += other.end_;
+        other.blocks_.clear();
+        other.end_ = 0;
+        return offset;
+    }
+
+  private:
+    static constexpr Position mask = (Position{1} << BlockBits) - 1;
+
+    Position capacity_;
+    std::vector<Node<Value>*> blocks_;  // by position / blockNodes
+    Position end_ = 0;                  // where the next block begins
+};
+
+// A doubly linked list of `Value`, whose nodes live in a store that outlives it. It offers what
+// the programs do with a sequence: insertion at the front and at the back, removal at the front
+// and at a given position, a count, emptying, iteration both ways, and joining.
+template <class Value, class Store>
+class LinkedList {
+  public:
+    class Iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Value;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Value*;
+        using reference = const Value&;
+
+        Iterator() = default;
+
+        const Value& operator*() const { return (*store_)[at_].value; }
+
+        Iterator& operator++() {
+            const Position step = (*store_)[at_].next;
+            at_ = step == 0 ? none : at_ + step;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        Iterator& operator--() {
+            at_ = at_ == none ? tail_ : at_ + (*store_)[at_].previous;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator before = *this;
+            --*this;
+            return before;
+        }
+
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+      private:
+        friend class LinkedList;
+        Iterator(const Store* store, Position at, Position tail)
+            : store_(store), at_(at), tail_(tail) {}
+
+        const Store* store_ = nullptr;
+        Position at_ = none;
+        Position tail_ = none;  // of the list, where -- steps back from its end
+    };
+
+    explicit LinkedList(Store& store) : store_(&store) {}
+    template <class Iter>
+    LinkedList(Iter first, Iter last, Store& store) : store_(&store) {
+        for (; first != last; ++first) {
+            push_back(*first);
+        }
+    }
+    // A copy has nodes of its own, in the same store.
+    LinkedList(const LinkedList& other) : LinkedList(other.begin(), other.end(), *other.store_) {}
+    LinkedList(LinkedList&& other) noexcept
+        : store_(other.store_),
+          head_(other.head_),
+          tail_(other.tail_),
+          size_(std::exchange(other.size_, 0)) {}
+    LinkedList& operator=(const LinkedList&) = delete;
+    LinkedList& operator=(LinkedList&& other) noexcept {
+        store_ = other.store_;
+        head_ = other.head_;
+        tail_ = other.tail_;
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+    ~LinkedList() = default;
+
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] Store& store() const { return *store_; }
+
+    [[nodiscard]] Iterator begin() const { return {store_, empty() ? none : head_, tail_}; }
+    [[nodiscard]] Iterator end() const { return {store_, none, tail_}; }
+
+    [[nodiscard]] const Value& front() const { return (*store_)[head_].value; }
+    [[nodiscard]] const Value& back() const { return (*store_)[tail_].value; }
+
+    void push_back(Value value) {
+        const Position at = store_->next();
+        if (empty()) {
+            store_->add({value, 0, 0});
+            head_ = at;
+        } else {
+            store_->add({value, tail_ - at, 0});
+            (*store_)[tail_].next = at - tail_;
+        }
+        tail_ = at;
+        ++size_;
+    }
+
+    void push_front(Value value) {
+        const Position at = store_->next();
+        if (empty()) {
+            store_->add({value, 0, 0});
+            tail_ = at;
+        } else {
+            store_->add({value, 0, head_ - at});
+            (*store_)[head_].previous = at - head_;
+        }
+        head_ = at;
+        ++size_;
+    }
+
+    // Appends `value` in the node at `at`, which the store holds and no list uses.
+    void linkBack(Position at, Value value) {
+        auto& node = (*store_)[at];
+        node = {value, 0, 0};
+        if (empty()) {
+            head_ = at;
+        } else {
+            node.previous = tail_ - at;
+            (*store_)[tail_].next = at - tail_;
+        }
+        tail_ = at;
+        ++size_;
+    }
+
+    void pop_front() {
+        const Position next = (*store_)[head_].next;
+        if (next != 0) {
+            head_ += next;
+            (*store_)[head_].previous = 0;
+        }
+        --size_;
+    }
+
+    // Removes the value that stands `index` places from the front (fewer than size()).
+    void removeAt(std::size_t index) {
+        Position at = head_;
+        for (; index != 0; --index) {
+            at += (*store_)[at].next;
+        }
+        unlink(at);
+    }
+
+    // Empties the list; its nodes stay in the store until the store forgets them.
+    void clear() { size_ = 0; }
+
+    // Moves the values of `other`, whose nodes are in the same store, to the end of this list.
+    void splice(LinkedList& other) {
+        if (other.empty()) {
+            return;
+        }
+        if (empty()) {
+            head_ = other.head_;
+        } else {
+            (*store_)[tail_].next = other.head_ - tail_;
+            (*store_)[other.head_].previous = tail_ - other.head_;
+        }
+        tail_ = other.tail_;
+        size_ += other.size_;
+        other.clear();
+    }
+
+    // Moves every node of the store of `other`, which holds no other list's, into this list's
+    // store, and the values of `other` to the end of this list, in the time of moving the
+    // store's blocks. Returns how many positions on the nodes now stand. Throws as the store's
+    // adopt() does.
+    Position takeOver(LinkedList& other) {
+        const Position offset = store_->adopt(*other.store_);
+        other.store_ = store_;
+        other.head_ += offset;
+        other.tail_ += offset;
+        splice(other);
+        return offset;
+    }
+
+  private:
+    static constexpr Position none = mostPositions;
+
+    void unlink(Position at) {
+        const Position previous = (*store_)[at].previous;
+        const Position next = (*store_)[at].next;
+        if (previous == 0) {
+            head_ = at + next;
+        } else {
+            (*store_)[at + previous].next = next == 0 ? 0 : next - previous;
+        }
+        if (next == 0) {
+            tail_ = at + previous;
+        } else {
+            (*store_)[at + next].previous = previous == 0 ? 0 : previous - next;
+        }
+        --size_;
+    }
+
+    Store* store_;
+    Position head_ = 0;
+    Position tail_ = 0;
+    std::size_t size_ = 0;
+};
+
+}  // namespace lists
+
+// The lists of the programs, and the store of the lists that come and go.
+using IntegerArray = lists::NodeArray<std::int32_t>;
+using IntegerList = lists::LinkedList<std::int32_t, IntegerArray>;

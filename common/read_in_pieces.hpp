@@ -22,11 +22,12 @@ concept PieceResult = requires(const Result& result) {
 };
 
 // What takes the results of the pieces of a file, in file order: add(result) each result that
-// has no failure, and lineReached() the line that reading has reached, the first of the pieces
-// not yet added. Where add() throws, it has added nothing.
+// has no failure, or refuses it with a failure whose line is counted in the file; and
+// lineReached() the line that reading has reached, the first of the pieces not yet added. Where
+// add() throws or refuses, it has added nothing.
 template <class Joiner, class Result>
 concept JoinerOf = PieceResult<Result> && requires(Joiner& joiner, Result& result) {
-    joiner.add(result);
+    { joiner.add(result) } -> std::same_as<std::optional<Failure>>;
     { joiner.lineReached() } -> std::same_as<std::int64_t>;
 };
 
@@ -45,10 +46,10 @@ requires JoinerOf<Joiner, Result> std::optional<Failure> readInPieces(pieces::So
     const auto join = [&failure, &joiner](Result& piece) {
         if (piece.failure) {
             failure = Failure{joiner.lineReached() - 1 + *piece.failure->line, piece.failure->what};
-            return false;
+        } else {
+            failure = joiner.add(piece);
         }
-        joiner.add(piece);
-        return true;
+        return !failure;
     };
     try {
         const int error = pieces::forEachPiece(source, plan, items, std::move(makeWorker), join);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -36,16 +37,14 @@ inline bool cannotStartNumber(std::string_view start) {
     return !isDigit(start[hasSign ? 1 : 0]);
 }
 
-// The value of the decimal digits that begin the eight bytes at `at`, at most eight, and how many
-// there are: read as one 64-bit word, with no branch for each digit.
+// The value of the decimal digits that begin `bytes`, eight bytes read as one little-endian
+// word, at most eight, and how many there are, with no branch for each digit.
 struct LeadingDigits {
     std::uint32_t value;
     unsigned count;
 };
 
-inline LeadingDigits leadingDigitsOfEight(const char* at) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, at, sizeof bytes);
+inline LeadingDigits leadingDigitsOf(std::uint64_t bytes) {
     // Each byte less '0'. A byte below '0' borrows from the bytes after it, never from those
     // before, so the digits before the first other byte stay as they are.
     const std::uint64_t values = bytes - 0x3030303030303030U;
@@ -66,22 +65,41 @@ inline LeadingDigits leadingDigitsOfEight(const char* at) {
 
 // Reads an optional sign and the decimal digits after it, up to the first other character, as
 // the C library's conversions and formatted stream extraction do. The result points past the
-// digits, or at `first` when there are none. It is the programs' hottest code, and inlined
-// wherever it is called: where a file calls it from two functions, GCC would otherwise inline it
-// into each less well, with some tenth more instructions for each number read.
+// digits, or at `first` when there are none. The bytes from `readable` (at or before `first`)
+// to `last` may be read: where eight of them end at or after the digits, up to eight digits are
+// read as one word, those of a number near `last` too. It is the programs' hottest code, and
+// inlined wherever it is called: where a file calls it from two functions, GCC would otherwise
+// inline it into each less well, with some tenth more instructions for each number read.
 [[gnu::always_inline]] inline std::from_chars_result readInt32(const char* first, const char* last,
-                                                               std::int32_t& number) {
+                                                               std::int32_t& number,
+                                                               const char* readable) {
     const bool hasSign = first != last && (*first == '+' || *first == '-');
+    const bool negative = hasSign && *first == '-';
     const char* const digits = hasSign ? first + 1 : first;
-    // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
-    // left to the exact conversion of the standard library.
     std::uint32_t magnitude = 0;
     const char* at = digits;
-    if (std::endian::native == std::endian::little && last - digits >= 8) {
-        const auto [value, count] = leadingDigitsOfEight(digits);
+    if (std::endian::native == std::endian::little && last - readable >= 8 && digits != last) {
+        // The eight bytes from the digits, or, near the end, the eight that end at `last`,
+        // shifted so that the digits come first and zeros follow them.
+        const auto before = 8 - std::min<std::ptrdiff_t>(last - digits, 8);
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, digits - before, sizeof bytes);
+        const auto [value, count] = leadingDigitsOf(bytes >> (8 * before));
+        if (count == 0) {
+            return {first, std::errc::invalid_argument};
+        }
+        // Fewer than eight digits end at a byte that is no digit, or at `last`: the number is
+        // whole, and in range.
+        if (count < 8) {
+            const auto whole = static_cast<std::int32_t>(value);
+            number = negative ? -whole : whole;
+            return {digits + count, std::errc{}};
+        }
         magnitude = value;
         at += count;
     }
+    // Nine digits always fit in 32 bits, so a short number needs no range check; a longer one is
+    // left to the exact conversion of the standard library.
     const char* const quickEnd = last - digits > 9 ? digits + 9 : last;
     for (; at != quickEnd && isDigit(*at); ++at) {
         magnitude = magnitude * 10 + static_cast<std::uint32_t>(*at - '0');
@@ -93,7 +111,7 @@ inline LeadingDigits leadingDigitsOfEight(const char* at) {
         return std::from_chars(*first == '+' ? digits : first, last, number);
     }
     const auto value = static_cast<std::int32_t>(magnitude);
-    number = *first == '-' ? -value : value;
+    number = negative ? -value : value;
     return {at, std::errc{}};
 }
 

@@ -22,15 +22,16 @@ struct Outcome {
 
 Outcome scoreIn(std::string_view input, const testsupport::ReadingWay& way) {
     testsupport::StringSource source(input, way);
-    memory::ArenaPool pool;
-    auto listOne = emptyListIn(pool.newArena());
-    auto listTwo = emptyListIn(pool.newArena());
+    pairscore::NodeMemory memory;
+    pairscore::ColumnNodes listOneNodes;
+    pairscore::ColumnNodes listTwoNodes;
+    pairscore::ColumnList listOne(listOneNodes);
+    pairscore::ColumnList listTwo(listTwoNodes);
     pairscore::ColumnBuilder columns(listOne, listTwo);
     Outcome outcome;
-    outcome.failure = pairscore::readColumns(source, way.plan, pool, columns);
+    outcome.failure = pairscore::readColumns(source, way.plan, memory, columns);
     if (!outcome.failure) {
-        outcome.total = pairscore::totalOf(columns.spreadOfListOne(), columns.spreadOfListTwo(),
-                                           way.plan.threads);
+        outcome.total = pairscore::totalOf(columns.listOne(), columns.listTwo(), way.plan.threads);
     }
     return outcome;
 }

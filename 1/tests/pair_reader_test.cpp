@@ -38,22 +38,25 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
     }
 }
 
-// Reads the columns the given way, then counts and scores them with a thread for each worker.
-Outcome readAndScore(std::string_view text, const testsupport::ReadingWay& way,
-                     int errorAtEnd = 0) {
+// Reads the columns the given way into stores that hold `capacity` positions each, then counts
+// and scores them with a thread for each worker.
+Outcome readAndScore(std::string_view text, const testsupport::ReadingWay& way, int errorAtEnd = 0,
+                     lists::Position capacity = lists::mostPositions) {
     testsupport::StringSource source(text, way, errorAtEnd);
-    memory::ArenaPool pool;
-    auto listOne = emptyListIn(pool.newArena());
-    auto listTwo = emptyListIn(pool.newArena());
+    NodeMemory memory;
+    ColumnNodes listOneNodes(capacity);
+    ColumnNodes listTwoNodes(capacity);
+    ColumnList listOne(listOneNodes);
+    ColumnList listTwo(listTwoNodes);
     ColumnBuilder columns(listOne, listTwo);
     Outcome outcome;
-    outcome.failure = readColumns(source, way.plan, pool, columns);
+    outcome.failure = readColumns(source, way.plan, memory, columns);
     if (outcome.failure) {
         return outcome;
     }
     outcome.listOne.assign(listOne.begin(), listOne.end());
     outcome.listTwo.assign(listTwo.begin(), listTwo.end());
-    outcome.total = totalOf(columns.spreadOfListOne(), columns.spreadOfListTwo(), way.plan.threads);
+    outcome.total = totalOf(columns.listOne(), columns.listTwo(), way.plan.threads);
     return outcome;
 }
 
@@ -102,6 +105,22 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
         const Outcome expected{{}, {}, std::nullopt, failure};
         EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce, errorAtEnd), expected);
         expectOutcomeInEveryWay(text, expected, errorAtEnd);
+    }
+}
+
+TEST(ReadColumns, RefusesAPieceThatAColumnHasNoRoomForWhateverTheThreads) {
+    // Pieces of two lines each, whose numbers take a block of each column's store: three blocks
+    // hold three pieces, and the fourth is refused at its first line.
+    constexpr auto threeBlocks = static_cast<lists::Position>(3 * ColumnNodes::blockNodes);
+    const std::string sixLines = "1 2\n3 4\n5 6\n7 8\n9 1\n2 3\n";
+    for (const unsigned threads : {1U, 2U, 8U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const testsupport::ReadingWay way{7, {.pieceSize = 8, .threads = threads}};
+        EXPECT_EQ(readAndScore(sixLines, way, 0, threeBlocks),
+                  (Outcome{{1, 3, 5, 7, 9, 2}, {2, 4, 6, 8, 1, 3}, 1 * 1 + 3 * 1 + 2 * 1, {}}));
+        EXPECT_EQ(
+            readAndScore(sixLines + "4 5\n", way, 0, threeBlocks),
+            (Outcome{{}, {}, std::nullopt, Failure{7, "more numbers than a column can hold"}}));
     }
 }
 

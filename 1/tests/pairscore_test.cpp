@@ -167,9 +167,9 @@ TEST(Pairscore, RefusesAHopelessTokenThroughAPipeAsSoonAsItsBytesShowIt) {
 }
 
 TEST(Pairscore, ReportsRunningOutOfMemory) {
-    // Two million pairs: their list nodes take far more than the limit allows.
+    // Four million pairs: their list nodes take far more than the limit allows.
     testsupport::expectOutOfMemoryReported(
-        program, repeated("1 1\n", 2'000'000),
+        program, repeated("1 1\n", 4'000'000),
         "pairscore: input\\.txt:[0-9]+: out of memory while reading this line\n");
 }
 

@@ -6,56 +6,60 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "arena.hpp"
-#include "spread.hpp"
-#include "tally.hpp"
-#include "test_numbers.hpp"
+#include "column.hpp"
+#include "node_memory.hpp"
 
 namespace pairscore {
 namespace {
 
-using Counts = std::map<std::int32_t, std::int64_t>;
+using Numbers = std::vector<std::int32_t>;
 
+constexpr std::int32_t int32Max = 2147483647;
+constexpr std::int32_t int32Min = -int32Max - 1;
 constexpr std::int64_t int64Max = 9223372036854775807;
 
-// `numbers` cut into `pieces` pieces of about the same length, in order, each spread over
-// `partitions` partitions in memory from `arena`; with `asCounts`, a piece of few distinct numbers
-// as counts. Pieces beyond the numbers are empty.
-std::vector<SpreadNumbers> spreadInPieces(const Numbers& numbers, std::size_t partitions,
-                                          std::size_t pieces, memory::Arena& arena,
-                                          bool asCounts = true) {
-    std::vector<SpreadNumbers> spread;
-    FewCounts few;
-    FewCounts never = neverCounting();
-    const std::size_t length = (numbers.size() + pieces - 1) / pieces;
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-        const auto first = std::min(numbers.size(), piece * length);
-        const auto last = std::min(numbers.size(), first + length);
-        spread.emplace_back(Numbers(numbers.begin() + static_cast<std::ptrdiff_t>(first),
-                                    numbers.begin() + static_cast<std::ptrdiff_t>(last)),
-                            partitions, arena, asCounts ? few : never);
-    }
-    return spread;
-}
-
-// The first `count` numbers from `from` upwards that fall into `partition` of `partitions`.
-Numbers numbersInPartition(std::size_t partition, std::size_t partitions, std::size_t count,
-                           std::int32_t from = -1000) {
-    Numbers found;
-    for (std::int32_t num = from; found.size() < count; ++num) {
-        if (partitionOf(num, partitions) == partition) {
-            found.push_back(num);
+// `numbers` as a column, cut into `pieces` pieces of about the same length, in order, each
+// spread over `partitions` partitions, its nodes in `memory`. Pieces beyond the numbers are
+// empty.
+class TestColumn {
+  public:
+    TestColumn(const Numbers& numbers, std::size_t partitions, std::size_t pieces,
+               NodeMemory& memory) {
+        NodeLease lease(memory);
+        std::vector<lists::Position> next;
+        const std::size_t length = (numbers.size() + pieces - 1) / pieces;
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            const auto first = std::min(numbers.size(), piece * length);
+            const auto last = std::min(numbers.size(), first + length);
+            PieceColumn placed = placeByPartition(std::span(numbers).subspan(first, last - first),
+                                                  partitions, lease, next);
+            column_.reserveFor(placed);
+            column_.append(placed);
         }
+        lease.keep();
     }
-    return found;
+
+    [[nodiscard]] const Column& column() const { return column_; }
+
+  private:
+    ColumnNodes nodes_;
+    ColumnList list_{nodes_};
+    Column column_{list_};
+};
+
+Numbers numbersFrom(std::int32_t first, std::int32_t count) {
+    Numbers numbers;
+    for (std::int32_t num = first; num < first + count; ++num) {
+        numbers.push_back(num);
+    }
+    return numbers;
 }
 
-// `numbers`, `count` times over: of distinct numbers, each with that count.
+// `numbers`, `count` times over.
 Numbers repeatedEach(const Numbers& numbers, std::size_t count) {
     Numbers repeated;
     for (std::size_t round = 0; round < count; ++round) {
@@ -70,105 +74,6 @@ Numbers concatenated(std::initializer_list<Numbers> parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
-}
-
-Counts countsOf(const Numbers& numbers) {
-    Counts counts;
-    for (const std::int32_t num : numbers) {
-        ++counts[num];
-    }
-    return counts;
-}
-
-// `count` distinct numbers scattered over the 32-bit range.
-Numbers distinctNumbers(std::size_t count) {
-    Numbers numbers;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        numbers.push_back(static_cast<std::int32_t>(i * 2654435761U));
-    }
-    return numbers;
-}
-
-TEST(ExpectedDistinct, IsNearTheDistinctNumbersAndAtMostTheNumbers) {
-    struct Case {
-        std::size_t distinct;
-        std::size_t countOfEach;
-    };
-    const std::vector<Case> table = {{0, 1}, {1, 1}, {1, 50}, {60, 3}, {5000, 2}, {300000, 1}};
-    for (const auto& [distinct, countOfEach] : table) {
-        SCOPED_TRACE(distinct);
-        const Numbers numbers = repeatedEach(distinctNumbers(distinct), countOfEach);
-        memory::Arena arena;
-        // Each number spread once, not as counts, so that the numbers bound the estimate alike.
-        const auto expected = expectedDistinct(spreadInPieces(numbers, 1, 1, arena, false), 0);
-        EXPECT_GE(static_cast<double>(expected), 0.9 * static_cast<double>(distinct));
-        EXPECT_LE(static_cast<double>(expected), 1.6 * static_cast<double>(distinct));
-        EXPECT_LE(expected, numbers.size());
-        EXPECT_EQ(expectedDistinct(spreadInPieces(numbers, 1, 7, arena, false), 0), expected)
-            << "the sketches of the pieces join into that of the whole";
-    }
-}
-
-struct CountCase {
-    const char* why;
-    Numbers listTwo;
-    std::size_t partitions;
-};
-
-std::vector<CountCase> countCases() {
-    constexpr std::size_t partitions = 16;
-    const Numbers colliding = numbersInPartition(partitionOf(0, partitions), partitions, 6);
-    Numbers missingOne;
-    for (std::int32_t num = -100; num < 100; ++num) {
-        if (partitionOf(num, partitions) != 5) {
-            missingOne.push_back(num);
-        }
-    }
-    const Numbers extremes = {int32Min, int32Max, -1, 0, 1, int32Min + 1, int32Max - 1};
-    return {
-        {"numbers that share a partition", repeatedEach(colliding, 3), partitions},
-        {"every number in one partition",
-         concatenated(
-             {numbersInPartition(3, partitions, 40), numbersInPartition(3, partitions, 5)}),
-         partitions},
-        {"a partition with no numbers", missingOne, partitions},
-        {"negative numbers and the extremes", concatenated({extremes, extremes, {int32Min}}),
-         partitions},
-        {"the extremes in a single partition", concatenated({extremes, {int32Max}}), 1},
-        // Counted in tallies, of which the first fills up and is handed over.
-        {"more distinct numbers than a tally holds, each with a count of 3",
-         repeatedEach(numbersFrom(-7, Tally::mostDistinct + 9), 3), 1},
-        {"no numbers", {}, partitions},
-    };
-}
-
-// The counts of all partitions of `right` together, each number checked to be counted in its own
-// partition alone.
-Counts countsOfEveryPartition(SpreadColumn right, std::size_t partitions) {
-    Counts all;
-    Tally tally;
-    for (std::size_t partition = 0; partition < partitions; ++partition) {
-        memory::Arena arena;
-        for (const auto& [num, count] : countPartition(right, partition, arena, tally)) {
-            EXPECT_EQ(partitionOf(num, partitions), partition) << num;
-            EXPECT_TRUE(all.emplace(num, count).second) << num << " counted twice";
-        }
-    }
-    return all;
-}
-
-TEST(CountPartition, CountsEachNumberInItsPartitionAndNothingElse) {
-    for (const auto& [why, listTwo, partitions] : countCases()) {
-        SCOPED_TRACE(why);
-        // More pieces than numbers leave some empty; a number's count adds up over pieces.
-        for (const std::size_t pieces : {1U, 3U, 50U}) {
-            memory::Arena arena;
-            EXPECT_EQ(countsOfEveryPartition(spreadInPieces(listTwo, partitions, pieces, arena),
-                                             partitions),
-                      countsOf(listTwo))
-                << pieces << " pieces";
-        }
-    }
 }
 
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
@@ -197,6 +102,10 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
         {"counts times numbers", {3, 4, 2, 3}, {4, 3, 5, 3, 9, 3}, 22},
         {"a number without a count adds nothing", {5, 0, 7, -2}, {0, 0, 7, 7, 2}, 14},
         {"negative numbers", {-5, -5, 3}, {-5, 3, -5, -5}, -27},
+        {"the extremes",
+         {int32Min, int32Max, -1, 0, 1},
+         {int32Max, int32Min, int32Max, -1},
+         -2147483648LL + 2 * 2147483647LL - 1},
         {"no numbers", {}, {}, 0},
         {"the lowest total", lowest, lowest, -int64Max - 1},
         {"one below the lowest", concatenated({lowest, {-1}}), concatenated({lowest, {-1}}),
@@ -206,10 +115,9 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
          std::nullopt},
         {"a running sum beyond 64 bits that comes back", rising(), concatenated({highest, lowest}),
          9223372032559742976},
-        // More distinct numbers than a piece counts as counts, in one piece and not in four.
+        // A piece's numbers over several blocks of nodes, and a table that grows many times.
         {"many distinct numbers", numbersFrom(0, 20000),
          concatenated({numbersFrom(0, 20000), numbersFrom(0, 20000)}), 399980000},
-        // On one partition, more distinct numbers, each with a count of 3, than a tally holds.
         {"many distinct numbers, each with a count of 3", repeatedEach(numbersFrom(0, 20000), 3),
          repeatedEach(numbersFrom(0, 20000), 3), 1799910000},
     };
@@ -222,10 +130,10 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
     for (const auto& [why, listOne, listTwo, total] : table) {
         SCOPED_TRACE(why);
         for (const auto& [threads, partitions, pieces] : ways) {
-            memory::Arena arena;
-            EXPECT_EQ(totalOf(spreadInPieces(listOne, partitions, pieces, arena),
-                              spreadInPieces(listTwo, partitions, pieces, arena), threads),
-                      total)
+            NodeMemory memory;
+            const TestColumn left(listOne, partitions, pieces, memory);
+            const TestColumn right(listTwo, partitions, pieces, memory);
+            EXPECT_EQ(totalOf(left.column(), right.column(), threads), total)
                 << threads << " threads, " << partitions << " partitions, " << pieces << " pieces";
         }
     }

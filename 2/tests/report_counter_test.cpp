@@ -24,8 +24,8 @@ struct LineCase {
 
 void expectParsed(const LineCase& lineCase) {
     SCOPED_TRACE(lineCase.line);
-    memory::Arena arena;
-    auto levels = emptyListIn(arena);
+    IntegerArray store;
+    IntegerList levels(store);
     const auto problem = parseLevels(lineCase.line, levels);
     if (const auto* expectedLevels = std::get_if<Levels>(&lineCase.expected)) {
         EXPECT_EQ(problem, std::nullopt);
@@ -71,8 +71,8 @@ TEST(ParseLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
 
 // What parseLevels says is wrong with a line, or nothing where it takes it.
 std::optional<std::string> problemWith(std::string_view line) {
-    memory::Arena arena;
-    auto levels = emptyListIn(arena);
+    IntegerArray store;
+    IntegerList levels(store);
     return parseLevels(line, levels);
 }
 

@@ -31,11 +31,11 @@ void PrintTo(const Sequence& sequence, std::ostream* out) {
 std::vector<bool> judgeInOrder(const std::vector<std::vector<std::int32_t>>& reports) {
     std::optional<Direction> direction;
     std::vector<bool> verdicts;
-    memory::Arena arena;
+    IntegerArray store;
+    DifferenceStore differences;
     for (const auto& report : reports) {
-        IntegerList levels(report.begin(), report.end(),
-                           memory::ArenaAllocator<std::int32_t>(arena));
-        verdicts.push_back(evaluateReport(levels, direction));
+        IntegerList levels(report.begin(), report.end(), store);
+        verdicts.push_back(evaluateReport(levels, direction, differences));
     }
     return verdicts;
 }
@@ -92,22 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EvaluateReport, SetsDirectionOnlyFromANonZeroSum) {
     std::optional<Direction> direction;
-    memory::Arena arena;
-    const memory::ArenaAllocator<std::int32_t> inArena(arena);
-    IntegerList flat({3, 3}, inArena);
-    evaluateReport(flat, direction);
+    IntegerArray store;
+    DifferenceStore differences;
+    const auto judge = [&](std::vector<std::int32_t> report) {
+        IntegerList levels(report.begin(), report.end(), store);
+        evaluateReport(levels, direction, differences);
+    };
+    judge({3, 3});
     EXPECT_EQ(direction, std::nullopt);
-
-    IntegerList risingOverall({1, 5, 4, 3, 2}, inArena);
-    evaluateReport(risingOverall, direction);
+    judge({1, 5, 4, 3, 2});
     EXPECT_EQ(direction, Direction::Increasing);
-
-    IntegerList single({7}, inArena);
-    evaluateReport(single, direction);
+    judge({7});
     EXPECT_EQ(direction, Direction::Increasing);
-
-    IntegerList fallingOverall({6, 2, 3, 4, 5}, inArena);
-    evaluateReport(fallingOverall, direction);
+    judge({6, 2, 3, 4, 5});
     EXPECT_EQ(direction, Direction::Decreasing);
 }
 
@@ -129,16 +126,18 @@ std::vector<std::vector<std::int32_t>> everyReport(std::size_t longest,
 }
 
 TEST(MaySaveUnder, HoldsWhereverTheJudgeFindsAReportSafe) {
-    memory::Arena arena;
+    IntegerArray store;
+    DifferenceStore differences;
     const std::vector<std::optional<Direction>> directions = {std::nullopt, Direction::Increasing,
                                                               Direction::Decreasing};
     for (const auto& report : everyReport(6, {0, 1, 2, 4, 7})) {
         for (const auto& direction : directions) {
-            IntegerList levels(report.begin(), report.end(),
-                               memory::ArenaAllocator<std::int32_t>(arena));
+            store.reset();
+            differences.reset();
+            IntegerList levels(report.begin(), report.end(), store);
             const Steps steps = stepsOf(levels);
             auto judgedUnder = direction;
-            if (evaluateReport(levels, judgedUnder)) {
+            if (evaluateReport(levels, judgedUnder, differences)) {
                 SCOPED_TRACE(testing::PrintToString(report));
                 EXPECT_TRUE(maySaveUnder(steps, judgedUnder));
             }

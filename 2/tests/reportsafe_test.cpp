@@ -170,9 +170,9 @@ TEST(Reportsafe, RefusesAHopelessLevelThroughAPipeAsSoonAsItsBytesShowIt) {
 }
 
 TEST(Reportsafe, ReportsRunningOutOfMemory) {
-    // One line of four million levels: its lists take far more than the limit allows.
+    // One line of ten million levels: its list takes far more than the limit allows.
     testsupport::expectOutOfMemoryReported(
-        program, repeated("1 ", 4'000'000) + "\n",
+        program, repeated("1 ", 10'000'000) + "\n",
         "reportsafe: input\\.txt:1: out of memory while reading this line\n");
 }
 

@@ -33,11 +33,12 @@ class LineJoiner {
   public:
     explicit LineJoiner(Where where) : where_(where) {}
 
-    void add(PieceText& piece) {
+    std::optional<Failure> add(PieceText& piece) {
         if (where_ == Where::join && piece.text.find("three") != std::string::npos) {
             throw std::bad_alloc();
         }
         lineEnds_ += std::count(piece.text.begin(), piece.text.end(), '\n');
+        return std::nullopt;
     }
     [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
 

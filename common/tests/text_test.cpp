@@ -20,23 +20,27 @@ struct Read {
     bool operator==(const Read&) const = default;
 };
 
-Read readWith(std::string_view text, bool exact) {
+// Reads `text`, which follows `before`: bytes that readInt32 may read too, as it reads the eight
+// bytes that end with a number near the end.
+Read readWith(std::string_view text, bool exact, std::string_view before = "") {
     // A copy of just the size of the text, so that a sanitizer tells of any read past its end.
-    const std::vector<char> input(text.begin(), text.end());
-    const char* const first = input.data();
-    const char* const last = first + input.size();
+    std::vector<char> input(before.begin(), before.end());
+    input.insert(input.end(), text.begin(), text.end());
+    const char* const readable = input.data();
+    const char* const first = readable + before.size();
+    const char* const last = readable + input.size();
     std::int32_t number = 0;
     std::from_chars_result result{};
     if (exact) {
-        const bool plus = !input.empty() && input.front() == '+';
-        const bool signOnly = plus && input.size() > 1 && input[1] == '-';
+        const bool plus = !text.empty() && text.front() == '+';
+        const bool signOnly = plus && text.size() > 1 && text[1] == '-';
         result = signOnly ? std::from_chars_result{first, std::errc::invalid_argument}
                           : std::from_chars(plus ? first + 1 : first, last, number);
         if (result.ec == std::errc::invalid_argument) {
             result.ptr = first;
         }
     } else {
-        result = readInt32(first, last, number);
+        result = readInt32(first, last, number, readable);
     }
     return {result.ptr - first, result.ec, result.ec == std::errc{} ? number : 0};
 }
@@ -80,11 +84,16 @@ TEST(ReadInt32, ReadsAsTheExactConversionDoesWhateverFollowsAndWhereverTheBytesE
     // Bytes just outside the digits on either side, a space, a byte above 0x7f, and none.
     const std::vector<std::string> followers = {"",     " ",    "/",  ":",  "a",
                                                 "\x80", "\xff", "\n", "0/", "12 34 56 78 90"};
+    // Bytes before the number that may be read, digits among them, of every length up to more
+    // than a word.
+    const std::vector<std::string> befores = {"", "7", "1234567", "12345678", " 9 9 9 9 9"};
     for (const auto& number : numbers) {
         for (const auto& follower : followers) {
-            const std::string input = number + follower;
-            SCOPED_TRACE(testing::Message() << '"' << input << '"');
-            EXPECT_EQ(readWith(input, false), readWith(input, true));
+            for (const auto& before : befores) {
+                const std::string input = number + follower;
+                SCOPED_TRACE(testing::Message() << "\"" << before << "|" << input << "\"");
+                EXPECT_EQ(readWith(input, false, before), readWith(input, true));
+            }
         }
     }
 }
