@@ -4,8 +4,31 @@
 
 #include "expect_run.hpp"
 #include "program_under_test.hpp"
+#include "sanitizers.hpp"
 
 namespace {
+
+// `count` pairs of numbers spread over the 32-bit range, one from `first` on and one from
+// `first + 7` on: none repeats in its column, and all but seven of each column are in the other.
+std::string distinctPairs(std::uint32_t count) {
+    const auto spread = [](std::uint32_t i) {
+        return std::to_string(static_cast<std::int32_t>(i * 2654435761U));
+    };
+    std::string text;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        text += spread(i) + ' ' + spread(i + 7) + '\n';
+    }
+    return text;
+}
+
+// `count` pairs n n, for n from `first` up.
+std::string samePairs(int first, int count) {
+    std::string text;
+    for (int n = first; n < first + count; ++n) {
+        text += std::to_string(n) + ' ' + std::to_string(n) + '\n';
+    }
+    return text;
+}
 
 using testsupport::byteOrderMark;
 using testsupport::expectAnswers;
@@ -46,6 +69,8 @@ TEST(Pairscore, PrintsTheTotal) {
                        "total distance: 9223372032559742976\n"},
                       {"a byte-order mark at the start is skipped", byteOrderMark + "3 3\n",
                        "total distance: 3\n"},
+                      {"a piece's column of many distinct numbers", samePairs(100000, 20000),
+                       "total distance: 2199990000\n"},
                       {"a file of many pieces, after a byte-order mark",
                        byteOrderMark + repeated("1 1\n", 300000), "total distance: 90000000000\n"},
                   });
@@ -71,6 +96,18 @@ TEST(Pairscore, RefusesWhatItCannotScore) {
             {"an unpaired number after many pieces", repeated("1 2\n", 300000) + "3\n",
              "pairscore: input.txt:300001: 3 has no partner\n"},
         });
+}
+
+TEST(Pairscore, HoldsAPairOfDistinctNumbersInLittleMoreThanItsTwoNodes) {
+    if (!program.launcher.empty() || build::withSanitizer) {
+        GTEST_SKIP() << "what a launcher or a sanitizer holds would count as the program's";
+    }
+    // On one core, so that no piece waits beside another: a million pairs against one, in a
+    // node of 12 bytes for each number, and 4 bytes a pair for the rest.
+    const auto few = testsupport::runWithInput(program, "1 1\n", {.cpus = 1});
+    const auto many = testsupport::runWithInput(program, distinctPairs(1'000'000), {.cpus = 1});
+    testsupport::expectAnswer(program, many, "total distance: -998472357\n");
+    EXPECT_LE(many.peakMemory, few.peakMemory + std::uint64_t{28} * 1'000'000);
 }
 
 TEST(Pairscore, IgnoresArguments) {
