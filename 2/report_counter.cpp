@@ -38,6 +38,22 @@ void forEachToken(std::string_view line, Take take) {
     const char* at = line.data();
     const char* const end = at + line.size();
     while (at != end) {
+        // Most tokens are one or two digits and a space: read so, without a branch on which.
+        if (end - at >= 3) {
+            const auto first = static_cast<unsigned>(at[0] - '0');
+            const auto second = static_cast<unsigned>(at[1] - '0');
+            const bool one = (first <= 9) & (at[1] == ' ');
+            const bool two = (first <= 9) & (second <= 9) & (at[2] == ' ');
+            if (one | two) {
+                const auto level = static_cast<std::int32_t>(two ? first * 10 + second : first);
+                const std::size_t length = two ? 2 : 1;
+                if (!take(LevelToken{{at, length}, at, level, std::errc{}})) {
+                    return;
+                }
+                at += length + 1;
+                continue;
+            }
+        }
         const char* const numberStart = skipBlanks(at, end);
         std::int32_t level = 0;
         const auto [numberEnd, error] = text::readInt32(numberStart, end, level, line.data());
