@@ -119,6 +119,10 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+elseif(STATIC_CXX_RUNTIME)
+  # A Debian package uses the system's shared libstdc++, as Debian's own packages do, so a build
+  # that links the C++ runtime in makes the .tar.gz alone.
+  set(CPACK_GENERATOR TGZ)
 else()
   set(CPACK_GENERATOR DEB TGZ)
 endif()
