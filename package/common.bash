@@ -14,15 +14,19 @@ win32_zip=reportsafe-$version-win32.zip
 win64_zip=reportsafe-$version-win64.zip
 all_packages=("$deb" "$tgz" "$arm64_deb" "$arm64_tgz" "$win32_zip" "$win64_zip")
 
-# The builds that make packages, by their package presets: the packages that each makes, and
-# the compiler without which it cannot (the native build's is always there).
-builds=(linux windows windows64 arm64)
+# The builds that make packages, by their package presets: the package that each makes, and
+# the compiler without which it cannot (the native builds' is always there). The Debian packages
+# come from builds of their own, linked to the system's shared C++ runtime as Debian links its
+# packages; the .tar.gz from builds that link the runtime in, so that they need of a Linux system
+# its C library alone.
+builds=(debian linux windows windows64 arm64-debian arm64)
 declare -A packages_of=(
-  [linux]="$deb $tgz" [windows]=$win32_zip [windows64]=$win64_zip [arm64]="$arm64_deb $arm64_tgz"
+  [debian]=$deb [linux]=$tgz [windows]=$win32_zip [windows64]=$win64_zip
+  [arm64-debian]=$arm64_deb [arm64]=$arm64_tgz
 )
 declare -A compiler_of=(
   [windows]=i686-w64-mingw32-g++-posix [windows64]=x86_64-w64-mingw32-g++-posix
-  [arm64]=aarch64-linux-gnu-g++
+  [arm64-debian]=aarch64-linux-gnu-g++ [arm64]=aarch64-linux-gnu-g++
 )
 
 # The time that the packages carry, in their files and in the dates of the manual pages and the
