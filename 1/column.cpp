@@ -5,12 +5,15 @@
 namespace pairscore {
 
 PieceColumn placeByPartition(std::span<const std::int32_t> numbers, std::size_t partitions,
-                             NodeLease& memory, std::vector<lists::Position>& next) {
+                             NodeLease& memory, Placing& placing) {
     PieceColumn column;
     // Each partition's numbers, counted one place on, make each partition's start once added up.
+    placing.partitionOfEach.resize(numbers.size());
     column.starts.assign(partitions + 1, 0);
-    for (const std::int32_t number : numbers) {
-        ++column.starts[partitionOf(number, partitions) + 1];
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        const auto partition = static_cast<std::uint16_t>(partitionOf(numbers[index], partitions));
+        placing.partitionOfEach[index] = partition;
+        ++column.starts[partition + 1];
     }
     for (std::size_t partition = 1; partition <= partitions; ++partition) {
         column.starts[partition] += column.starts[partition - 1];
@@ -20,9 +23,9 @@ PieceColumn placeByPartition(std::span<const std::int32_t> numbers, std::size_t 
             memory.take<Node>(std::min(ColumnNodes::blockNodes, numbers.size() - placed)));
     }
     // Each number goes to the next node of its partition, and its list keeps the input's order.
-    next.assign(column.starts.begin(), column.starts.end() - 1);
-    for (const std::int32_t number : numbers) {
-        column.list.linkBack(next[partitionOf(number, partitions)]++, number);
+    placing.next.assign(column.starts.begin(), column.starts.end() - 1);
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        column.list.linkBack(placing.next[placing.partitionOfEach[index]]++, numbers[index]);
     }
     return column;
 }

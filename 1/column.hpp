@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,10 +22,10 @@ using Node = lists::Node<std::int32_t>;
 
 // How many partitions the numbers are spread over when `threads` threads count them: at least
 // 256, so that even with millions of distinct numbers a partition's counts stay small enough for
-// a core's cache; and at least 16 for each thread, so that the threads share out partitions of
-// uneven sizes evenly.
+// a core's cache; at least 16 for each thread, so that the threads share out partitions of uneven
+// sizes evenly; and no more than a 16-bit number names.
 inline std::size_t partitionCount(unsigned threads) {
-    return std::max(std::size_t{256}, std::size_t{16} * threads);
+    return std::clamp(std::size_t{16} * threads, std::size_t{256}, std::size_t{1} << 16U);
 }
 
 // The partition, of `partitions`, that a number falls into: taken from the high bits of a hash
@@ -56,10 +57,17 @@ struct PieceColumn {
     std::vector<lists::Position> starts;
 };
 
+// What placing the numbers of a piece takes on one thread, kept from piece to piece: the
+// partition of each number, and where the next number of each partition goes.
+struct Placing {
+    std::vector<std::uint16_t> partitionOfEach;
+    std::vector<lists::Position> next;
+};
+
 // `numbers` as a list of a piece's column, spread over `partitions` partitions, in nodes that
-// `memory` holds. `next` serves as room to count in, piece after piece.
+// `memory` holds.
 PieceColumn placeByPartition(std::span<const std::int32_t> numbers, std::size_t partitions,
-                             NodeLease& memory, std::vector<lists::Position>& next);
+                             NodeLease& memory, Placing& placing);
 
 // A column of the input: its list, and where the numbers of each partition lie in the list's
 // store, piece by piece.

@@ -68,8 +68,8 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
     }
     numbers.lineEnds = lineEnds;
     numbers.lastNumberLine = lastNumberLine;
-    numbers.first = placeByPartition(first_, partitions_, numbers.memory, next_);
-    numbers.second = placeByPartition(second_, partitions_, numbers.memory, next_);
+    numbers.first = placeByPartition(first_, partitions_, numbers.memory, placing_);
+    numbers.second = placeByPartition(second_, partitions_, numbers.memory, placing_);
     return numbers;
 }
 

@@ -56,11 +56,11 @@ class PieceReader {
   private:
     NodeMemory& memory_;
     std::size_t partitions_;
-    // The numbers of a piece in turn, before they are placed, and room to place them with: kept
+    // The numbers of a piece in turn, before they are placed, and what placing them takes: kept
     // from piece to piece.
     std::vector<std::int32_t> first_;
     std::vector<std::int32_t> second_;
-    std::vector<lists::Position> next_;
+    Placing placing_;
 };
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each

@@ -30,13 +30,13 @@ class TestColumn {
     TestColumn(const Numbers& numbers, std::size_t partitions, std::size_t pieces,
                NodeMemory& memory) {
         NodeLease lease(memory);
-        std::vector<lists::Position> next;
+        Placing placing;
         const std::size_t length = (numbers.size() + pieces - 1) / pieces;
         for (std::size_t piece = 0; piece < pieces; ++piece) {
             const auto first = std::min(numbers.size(), piece * length);
             const auto last = std::min(numbers.size(), first + length);
             PieceColumn placed = placeByPartition(std::span(numbers).subspan(first, last - first),
-                                                  partitions, lease, next);
+                                                  partitions, lease, placing);
             column_.reserveFor(placed);
             column_.append(placed);
         }
