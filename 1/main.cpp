@@ -3,9 +3,9 @@
 #include <string>
 
 #include "column.hpp"
-#include "input_file.hpp"
 #include "node_memory.hpp"
 #include "pair_reader.hpp"
+#include "reader.hpp"
 #include "run_program.hpp"
 #include "similarity.hpp"
 
@@ -31,15 +31,16 @@ int main() {
         pairscore::ColumnBuilder columns(listOne, listTwo);
         {
             // The input, input.txt: this block closes it as soon as reading ends.
-            io::InputFile puzzle;
+            reader::InputFile puzzle;
             if (auto failure = pairscore::readColumns(puzzle, plan, columnMemory, columns)) {
                 return *failure;
             }
         }
         // Count the right column and score the left, partition by partition on every core.
-        const auto total = pairscore::totalOf(columns.listOne(), columns.listTwo(), plan.threads);
+        const auto total =
+            pairscore::simscoreOf(columns.listOne(), columns.listTwo(), plan.threads);
         if (!total) {
-            return io::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
+            return reader::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
         }
         simscore = *total;
         // Print the total.

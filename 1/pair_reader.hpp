@@ -3,28 +3,84 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "column.hpp"
-#include "failure.hpp"
 #include "node_memory.hpp"
-#include "pieces.hpp"
+#include "reader.hpp"
 #include "text.hpp"
 
 namespace pairscore {
 
-using io::Failure;
+using reader::Failure;
 
-// Whether the first bytes of a white-space-free token that goes on after them already decide that
-// it is refused, whatever follows, with the whole message about it. A token may hold several
-// numbers, each ended by a byte that cannot continue it, such as 1-2 or 12abc.
-bool tokenStartRefused(std::string_view tokenStart);
+// The white space of the C locale, which separates and precedes numbers.
+inline constexpr std::string_view spaces = " \t\n\v\f\r";
 
-// Numbers are read in pieces that end in white space, so that no number is cut.
-inline constexpr pieces::Items wholeNumbers = {
+// Whether the bytes in view are all there is to read, or the input goes on beyond them.
+enum class InputEnd { inView, beyond };
+
+// What the parser read: the line ends, the line of the last number (0 where there is none),
+// and what is wrong with the first token that holds no 32-bit number.
+struct NumbersRead {
+    std::int64_t lineEnds = 0;
+    std::int64_t lastNumberLine = 0;
+    std::optional<reader::PieceFailure> failure;
+};
+
+std::string describeBadToken(std::string_view token, std::errc error);
+
+// The parser of the input. Hands take(number) each integer of `bytes`, in order: numbers are
+// separated by white space, and a token may hold several, each ended by a byte that cannot
+// continue it, such as 1-2. Where the input goes on beyond `bytes`, so may the last token in
+// view: what is wrong with it is told only where the bytes in view decide it, whatever follows,
+// and all that the message says; nothing is told otherwise.
+template <class Take>
+NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
+    NumbersRead read;
+    const char* const last = bytes.data() + bytes.size();
+    // The counts are kept here, where they stay in registers, and handed over at the end.
+    std::int64_t lineEnds = 0;
+    std::int64_t lastNumberLine = 0;
+    for (const char* at = bytes.data(); at != last;) {
+        if (text::isSpace(*at)) {
+            lineEnds += *at == '\n' ? 1 : 0;
+            ++at;
+            continue;
+        }
+        std::int32_t number = 0;
+        const auto [numberEnd, error] = text::readInt32(at, last, number, bytes.data());
+        if (error != std::errc{}) {
+            const std::string_view rest(at, static_cast<std::size_t>(last - at));
+            const auto token = rest.substr(0, rest.find_first_of(spaces));
+            if (end == InputEnd::inView || token.size() != rest.size() ||
+                (text::failsWhateverFollows(rest, error) && text::quoteKnown(rest))) {
+                read.failure = reader::PieceFailure{lineEnds + 1, describeBadToken(token, error)};
+            }
+            break;
+        }
+        take(number);
+        lastNumberLine = lineEnds + 1;
+        at = numberEnd;
+    }
+    read.lineEnds = lineEnds;
+    read.lastNumberLine = lastNumberLine;
+    return read;
+}
+
+// Numbers are read in pieces that end in white space, so that no number is cut. A token whose
+// first bytes decide that it is refused is not read further.
+inline constexpr reader::Items wholeNumbers = {
     .endsItem = text::isSpace,
-    .refusedAlready = tokenStartRefused,
+    .start =
+        [](std::string_view tokenStart) {
+            return readNumbers(tokenStart, InputEnd::beyond, [](std::int32_t /*number*/) {}).failure
+                       ? reader::ItemStart::refused
+                       : reader::ItemStart::readOn;
+        },
 };
 
 // The numbers of one piece of the file, in order, taken in turn into two lists. Whether the first
@@ -39,8 +95,8 @@ struct PieceNumbers {
     PieceColumn second;  // its 2nd, 4th ... numbers
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;  // the line of its last number, counted in the piece
-    // What is wrong with the first token that is no 32-bit number, its line counted in the piece.
-    std::optional<Failure> failure;
+    // What is wrong with the first token that is no 32-bit number.
+    std::optional<reader::PieceFailure> failure;
 };
 
 // Reads pieces of the file on one thread.
@@ -71,9 +127,11 @@ class ColumnBuilder {
     ColumnBuilder(ColumnList& listOne, ColumnList& listTwo)
         : listOne_(listOne), listTwo_(listTwo) {}
 
-    // Adds the next piece, which has no failure, and keeps its memory for the columns; or, where
-    // a column has no room for its numbers, adds nothing and says so.
-    [[nodiscard]] std::optional<Failure> add(PieceNumbers& piece);
+    // Makes room to add the next piece, which has no failure; or refuses it, saying why, where a
+    // column has no room for its numbers. Throws std::bad_alloc.
+    [[nodiscard]] std::optional<std::string> prepare(const PieceNumbers& piece);
+    // Adds the piece prepared, and keeps its memory for the columns.
+    void add(PieceNumbers& piece) noexcept;
     // Ends the input: a number left without a partner is refused.
     [[nodiscard]] std::optional<Failure> finish() const;
 
@@ -84,6 +142,17 @@ class ColumnBuilder {
     [[nodiscard]] const Column& listTwo() const { return listTwo_; }
 
   private:
+    // The numbers of a piece that go to listOne, and those that go to listTwo: a piece whose first
+    // number is a right one began inside a pair.
+    template <class Numbers>
+    [[nodiscard]] auto& listOneOf(Numbers& piece) const {
+        return numbers_ % 2 != 0 ? piece.second : piece.first;
+    }
+    template <class Numbers>
+    [[nodiscard]] auto& listTwoOf(Numbers& piece) const {
+        return numbers_ % 2 != 0 ? piece.first : piece.second;
+    }
+
     Column listOne_;
     Column listTwo_;
     std::uint64_t numbers_ = 0;
@@ -92,14 +161,14 @@ class ColumnBuilder {
 };
 
 // How input.txt is read on this machine: in pieces of a megabyte.
-inline pieces::Plan plan() {
-    return pieces::planForThisMachine(std::size_t{1} << 20U);
+inline reader::Plan plan() {
+    return reader::planForThisMachine(std::size_t{1} << 20U);
 }
 
 // Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, whose
 // nodes lie in `memory`, spread over the partitions for the threads of `plan`. Returns the first
 // failure in file order.
-std::optional<Failure> readColumns(pieces::Source& source, const pieces::Plan& plan,
+std::optional<Failure> readColumns(reader::Source& source, const reader::Plan& plan,
                                    NodeMemory& memory, ColumnBuilder& columns);
 
 }  // namespace pairscore

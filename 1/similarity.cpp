@@ -7,16 +7,16 @@
 
 #include "count_table.hpp"
 #include "exact_sum.hpp"
-#include "ordered_work.hpp"
+#include "reader.hpp"
 
 namespace pairscore {
 namespace {
 
 // The threads that `threads` comes to for counting and scoring the columns: no more than one for
 // each 64 Ki numbers that they hold, so that each has far more work than starting it takes.
-unsigned threadsWorthStarting(const Column& left, const Column& right, unsigned threads) {
+unsigned threadsWorthStarting(const Column& listOne, const Column& listTwo, unsigned threads) {
     constexpr std::size_t numbersForAThread = std::size_t{1} << 16U;
-    const std::size_t numbers = left.list().size() + right.list().size();
+    const std::size_t numbers = listOne.list().size() + listTwo.list().size();
     return static_cast<unsigned>(
         std::clamp<std::size_t>(numbers / numbersForAThread, 1, std::max(1U, threads)));
 }
@@ -25,57 +25,68 @@ unsigned threadsWorthStarting(const Column& left, const Column& right, unsigned 
 // after partition.
 class PartitionScorer {
   public:
-    PartitionScorer(const Column& left, const Column& right,
+    PartitionScorer(const Column& listOne, const Column& listTwo,
                     std::span<const std::size_t> partitions)
-        : left_(&left), right_(&right), partitions_(partitions) {}
+        : listOne_(&listOne), listTwo_(&listTwo), partitions_(partitions) {}
 
-    // The score of the partition at `index` of those given: its left numbers, each times its
-    // count among its right numbers.
+    // The share of the total of the partition at `index` of those given: its numbers of listOne,
+    // each times its count among its numbers of listTwo.
     ExactSum operator()(std::size_t index) {
         const std::size_t partition = partitions_[index];
         listTwoCounts_.clear();
-        right_->forEachRunIn(partition, [this](std::span<const Node> nodes) {
+        listTwo_->forEachRunIn(partition, [this](std::span<const Node> nodes) {
             for (const Node& node : nodes) {
                 listTwoCounts_.add(node.value);
             }
         });
-        ExactSum sum;
-        left_->forEachRunIn(partition, [this, &sum](std::span<const Node> nodes) {
+        ExactSum share;
+        listOne_->forEachRunIn(partition, [this, &share](std::span<const Node> nodes) {
             for (const Node& node : nodes) {
                 const std::int32_t listOneItem = node.value;
                 if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem); count != 0) {
                     // At most 2^32 times 2^31, which fits in 64 bits.
-                    sum.addProduct(count, listOneItem);
+                    share.addProduct(count, listOneItem);
                 }
             }
         });
-        return sum;
+        return share;
     }
 
   private:
-    const Column* left_;
-    const Column* right_;
+    const Column* listOne_;
+    const Column* listTwo_;
     std::span<const std::size_t> partitions_;
     CountTable listTwoCounts_;
 };
 
 }  // namespace
 
-std::optional<std::int64_t> totalOf(const Column& left, const Column& right, unsigned threads) {
+std::optional<std::int64_t> simscoreOf(const Column& listOne, const Column& listTwo,
+                                       unsigned threads) {
     // A partition with no number in one of the columns adds nothing, as most of a small input's.
     std::vector<std::size_t> scored;
-    for (std::size_t partition = 0; partition < std::min(left.partitions(), right.partitions());
-         ++partition) {
-        if (left.numbersIn(partition) != 0 && right.numbersIn(partition) != 0) {
+    for (std::size_t partition = 0;
+         partition < std::min(listOne.partitions(), listTwo.partitions()); ++partition) {
+        if (listOne.numbersIn(partition) != 0 && listTwo.numbersIn(partition) != 0) {
             scored.push_back(partition);
         }
     }
-    ExactSum total;
-    work::forEachIndex(
-        scored.size(), threadsWorthStarting(left, right, threads),
-        [&left, &right, &scored] { return PartitionScorer(left, right, scored); },
-        [&total](const ExactSum& sum) { total += sum; });
-    return total.value();
+    // The partitions are scored on the threads of the reader's ordered work, by its rule for
+    // running out of memory, and their shares added up in order.
+    ExactSum simscore;
+    auto makeScorer = [&] { return PartitionScorer(listOne, listTwo, scored); };
+    auto addShare = [&simscore](const ExactSum& share) {
+        simscore += share;
+        return true;
+    };
+    reader::OrderedWork<std::size_t, decltype(makeScorer), decltype(addShare)> work(
+        threadsWorthStarting(listOne, listTwo, threads), scored.size(), makeScorer, addShare);
+    for (std::size_t index = 0; index < scored.size(); ++index) {
+        work.makeRoom();
+        work.submit(index);
+    }
+    work.finish();
+    return simscore.value();
 }
 
 }  // namespace pairscore

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "input_file.hpp"
+#include "reader.hpp"
 #include "report_counter.hpp"
 #include "run_program.hpp"
 
@@ -8,7 +8,7 @@ int main() {
     return io::runProgram("reportsafe", []() -> io::Outcome {
         // Read input.txt and judge its reports, the pieces of the file spread over the cores.
         reportsafe::ReportJoiner joiner;
-        io::InputFile input;
+        reader::InputFile input;
         if (auto failure = reportsafe::countReports(input, reportsafe::plan(), joiner)) {
             return *failure;
         }

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "read_in_pieces.hpp"
 #include "text.hpp"
 
 namespace reportsafe {
@@ -77,6 +76,22 @@ std::string describeBadLevel(std::string_view token, std::errc error) {
     return "level " + text::quote(token) + " is not a number";
 }
 
+// Whether the first bytes of a token that fails to convert, the last in view of a line that goes
+// on beyond them, decide that it fails whatever follows, and the quote of its message.
+bool decidedAlready(const LevelToken& token, std::string_view line) {
+    const char* const end = line.data() + line.size();
+    // A carriage return that ends what is in view may belong to the line end, and leave the
+    // quoted token without it.
+    std::string_view quoted = token.bytes;
+    if (quoted.ends_with('\r')) {
+        quoted.remove_suffix(1);
+    }
+    return text::failsWhateverFollows(
+               {token.numberStart, static_cast<std::size_t>(end - token.numberStart)},
+               token.error) &&
+           text::quoteKnown(quoted);
+}
+
 // Whether the differences of a report sum to zero: the sum is its last level minus its first.
 bool differencesSumToZero(const IntegerList& levels) {
     return levels.empty() || levels.front() == levels.back();
@@ -141,42 +156,24 @@ class PieceCounter {
 
 }  // namespace
 
-std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels) {
+std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels) {
     std::optional<std::string> problem;
     forEachToken(line, [&](const LevelToken& token) {
-        if (token.error != std::errc{}) {
-            problem = describeBadLevel(token.bytes, token.error);
-            return false;
-        }
-        levels.push_back(token.level);
-        return true;
-    });
-    return problem;
-}
-
-bool lineStartRefused(std::string_view lineStart) {
-    const char* const end = lineStart.data() + lineStart.size();
-    bool refused = false;
-    forEachToken(lineStart, [&](const LevelToken& token) {
-        // A space ends a token for good; the last token in view may go on.
-        const bool whole = token.bytes.end() != lineStart.end();
         if (token.error == std::errc{}) {
-            return whole;
+            if (levels != nullptr) {
+                levels->push_back(token.level);
+            }
+            return true;
         }
-        // A carriage return that ends what is in view may belong to the line end, and leave the
-        // quoted token without it.
-        std::string_view quoted = token.bytes;
-        if (!whole && quoted.ends_with('\r')) {
-            quoted.remove_suffix(1);
+        // A space ends a token for good; only the last token in view of a line that goes on
+        // beyond it may go on.
+        if (end == LineEnd::inView || token.bytes.end() != line.end() ||
+            decidedAlready(token, line)) {
+            problem = describeBadLevel(token.bytes, token.error);
         }
-        refused =
-            whole || (text::failsWhateverFollows(
-                          {token.numberStart, static_cast<std::size_t>(end - token.numberStart)},
-                          token.error) &&
-                      text::quoteKnown(quoted));
         return false;
     });
-    return refused;
+    return problem;
 }
 
 PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
@@ -201,8 +198,8 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
         // The lists of the line before are gone; their memory serves this line's.
         memory.reset();
         IntegerList levels(memory.integers);
-        if (auto problem = parseLevels(line, levels)) {
-            count.failure = Failure{count.lines + 1, std::move(*problem)};
+        if (auto problem = readLevels(line, LineEnd::inView, &levels)) {
+            count.failure = reader::PieceFailure{count.lines + 1, std::move(*problem)};
             return count;
         }
         ++count.lines;
@@ -213,18 +210,17 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
     return count;
 }
 
-std::optional<Failure> ReportJoiner::add(const PieceCount& piece) {
+void ReportJoiner::add(const PieceCount& piece) noexcept {
     linesRead_ += piece.lines;
     safeReports_ += piece.leadingSafeReports.under(direction_) + piece.safeReports;
     if (piece.direction) {
         direction_ = piece.direction;
     }
-    return std::nullopt;
 }
 
-std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
+std::optional<Failure> countReports(reader::Source& source, const reader::Plan& plan,
                                     ReportJoiner& joiner) {
-    return io::readInPieces(
+    return reader::read(
         source, plan, wholeLines, [] { return PieceCounter(); }, joiner);
 }
 

@@ -5,26 +5,32 @@
 #include <string>
 #include <string_view>
 
-#include "failure.hpp"
-#include "pieces.hpp"
+#include "reader.hpp"
 #include "report_judge.hpp"
 
 namespace reportsafe {
 
-using io::Failure;
+using reader::Failure;
 
-// Converts the space-separated tokens of one line into levels, appended to `levels`. Returns
-// what is wrong with the first token that holds no 32-bit number.
-std::optional<std::string> parseLevels(std::string_view line, IntegerList& levels);
+// Whether a line's bytes in view are all of it, or it goes on beyond them.
+enum class LineEnd { inView, beyond };
 
-// Whether the first bytes of a line that goes on after them already decide that parseLevels
-// refuses the line, whatever follows, with the whole message that it gives.
-bool lineStartRefused(std::string_view lineStart);
+// The parser of a line. Converts the space-separated tokens of `line` into levels, appended to
+// `levels` where it is given, and returns what is wrong with the first token that holds no 32-bit
+// number. Where the line goes on beyond `line`, so may its last token in view: what is wrong
+// with it is told only where the bytes in view decide it, whatever follows, and all that the
+// message says; nothing is told otherwise.
+std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels);
 
-// Reports are read in pieces of whole lines.
-inline constexpr pieces::Items wholeLines = {
+// Reports are read in pieces of whole lines. A line whose first bytes decide that it is refused
+// is not read further.
+inline constexpr reader::Items wholeLines = {
     .endsItem = [](char c) { return c == '\n'; },
-    .refusedAlready = lineStartRefused,
+    .start =
+        [](std::string_view lineStart) {
+            return readLevels(lineStart, LineEnd::beyond, nullptr) ? reader::ItemStart::refused
+                                                                   : reader::ItemStart::readOn;
+        },
 };
 
 // Counts of safe reports, one for each direction that may reach a report.
@@ -53,8 +59,8 @@ struct PieceCount {
     SafeReportsUnderEachDirection leadingSafeReports;
     // The direction that the piece leaves, when a report of it sets one.
     std::optional<Direction> direction;
-    // What is wrong with the first line that holds no report, its line counted in the piece.
-    std::optional<Failure> failure;
+    // What is wrong with the first line that holds no report.
+    std::optional<reader::PieceFailure> failure;
 };
 
 // Where the lists of the report being judged keep their nodes, on one thread: its levels and the
@@ -76,8 +82,10 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory);
 // Adds up, in file order, what the pieces of a file add to the counts.
 class ReportJoiner {
   public:
-    // Adds the next piece, which has no failure; it refuses none.
-    std::optional<Failure> add(const PieceCount& piece);
+    // Adding a piece needs nothing to be made ready, and no piece is refused.
+    std::optional<std::string> prepare(const PieceCount& /*piece*/) const { return std::nullopt; }
+    // Adds the next piece, which has no failure.
+    void add(const PieceCount& piece) noexcept;
 
     [[nodiscard]] std::int64_t linesRead() const { return linesRead_; }
     // The line that reading has reached.
@@ -92,13 +100,13 @@ class ReportJoiner {
 
 // How input.txt is read on this machine. Pieces of a quarter of a megabyte keep each thread's
 // bytes in its own cache and share the work out evenly.
-inline pieces::Plan plan() {
-    return pieces::planForThisMachine(std::size_t{256} << 10U);
+inline reader::Plan plan() {
+    return reader::planForThisMachine(std::size_t{256} << 10U);
 }
 
 // Reads all of `source` in pieces worked out on the threads of `plan`, joining them in
 // `joiner`, and returns the first failure in file order.
-std::optional<Failure> countReports(pieces::Source& source, const pieces::Plan& plan,
+std::optional<Failure> countReports(reader::Source& source, const reader::Plan& plan,
                                     ReportJoiner& joiner);
 
 }  // namespace reportsafe

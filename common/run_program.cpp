@@ -6,11 +6,13 @@
 #include <new>
 #include <stdexcept>
 
-#include "input_file.hpp"
 #include "platform.hpp"
 
 namespace io {
 namespace {
+
+using reader::Failure;
+using reader::inputName;
 
 // Writes all of `text` to `stream` and returns 0, or the errno value that stopped it, the same
 // on every platform. An interrupted write is tried again with what is left.

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <variant>
 
-#include "failure.hpp"
+#include "reader.hpp"
 
 namespace io {
 
 // What a run ends with: the answer to print, or why there is none.
-using Outcome = std::variant<std::string, Failure>;
+using Outcome = std::variant<std::string, reader::Failure>;
 
 // Runs `body` and returns the exit status. An answer goes to standard output; a failure, or an
 // answer that cannot be written, is told on standard error as "PROGRAM: input.txt:LINE: ..." or

@@ -16,10 +16,7 @@ inline bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The white space of the C locale, which separates and precedes numbers.
-inline constexpr std::string_view spaces = " \t\n\v\f\r";
-
-// Whether `c` is one of `spaces`: the space, or a byte from tab to carriage return.
+// Whether `c` is white space of the C locale: the space, or a byte from tab to carriage return.
 inline bool isSpace(char c) {
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }

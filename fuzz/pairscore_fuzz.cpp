@@ -31,7 +31,8 @@ Outcome scoreIn(std::string_view input, const testsupport::ReadingWay& way) {
     Outcome outcome;
     outcome.failure = pairscore::readColumns(source, way.plan, memory, columns);
     if (!outcome.failure) {
-        outcome.total = pairscore::totalOf(columns.listOne(), columns.listTwo(), way.plan.threads);
+        outcome.total =
+            pairscore::simscoreOf(columns.listOne(), columns.listTwo(), way.plan.threads);
     }
     return outcome;
 }

@@ -56,7 +56,7 @@ Outcome readAndScore(std::string_view text, const testsupport::ReadingWay& way, 
     }
     outcome.listOne.assign(listOne.begin(), listOne.end());
     outcome.listTwo.assign(listTwo.begin(), listTwo.end());
-    outcome.total = totalOf(columns.listOne(), columns.listTwo(), way.plan.threads);
+    outcome.total = simscoreOf(columns.listOne(), columns.listTwo(), way.plan.threads);
     return outcome;
 }
 
@@ -134,7 +134,7 @@ std::vector<std::string> inputsBeginningWith(const std::string& start) {
     return inputs;
 }
 
-TEST(TokenStartRefused, SaysTrueExactlyWhereEveryInputThatBeginsSoIsRefusedAlike) {
+TEST(ReadNumbers, RefusesATokenStartExactlyWhereEveryInputThatBeginsSoIsRefusedAlike) {
     const std::string a40(40, 'a');
     struct Case {
         const char* why;
@@ -162,8 +162,9 @@ TEST(TokenStartRefused, SaysTrueExactlyWhereEveryInputThatBeginsSoIsRefusedAlike
     };
     for (const auto& [why, start, refused] : table) {
         SCOPED_TRACE(why);
-        EXPECT_EQ(tokenStartRefused(start), refused);
-        // Refused alike: each input that may begin so is refused for the token, with one message.
+        EXPECT_EQ(wholeNumbers.start(start) == reader::ItemStart::refused, refused);
+        // Refused alike: each input that may begin so is refused for the token, with the one
+        // message that the parser gives for the start.
         const auto inputs = inputsBeginningWith(start);
         const auto failure = readAndScore(inputs.front(), testsupport::wholeAtOnce).failure;
         const bool alike =
@@ -171,6 +172,13 @@ TEST(TokenStartRefused, SaysTrueExactlyWhereEveryInputThatBeginsSoIsRefusedAlike
                 return readAndScore(input, testsupport::wholeAtOnce).failure == failure;
             });
         EXPECT_EQ(alike, refused);
+        if (refused) {
+            const auto fromStart =
+                readNumbers(start, InputEnd::beyond, [](std::int32_t /*number*/) {}).failure;
+            ASSERT_TRUE(fromStart);
+            EXPECT_EQ(fromStart->line, failure->line);
+            EXPECT_EQ(fromStart->what, failure->what);
+        }
     }
 }
 

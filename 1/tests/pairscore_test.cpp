@@ -93,6 +93,11 @@ TEST(Pairscore, RefusesWhatItCannotScore) {
             {"a byte-order mark after the start", "1 2\n" + byteOrderMark + "3 4\n",
              R"(pairscore: input.txt:2: "\357\273\2773" is not a number)"
              "\n"},
+            // The second read of the file begins after a piece, 1 MiB, right at the mark.
+            {"a byte-order mark where the second read begins",
+             repeated("1 2\n", 262144) + byteOrderMark + "3 4\n",
+             R"(pairscore: input.txt:262145: "\357\273\2773" is not a number)"
+             "\n"},
             {"an unpaired number after many pieces", repeated("1 2\n", 300000) + "3\n",
              "pairscore: input.txt:300001: 3 has no partner\n"},
         });

@@ -133,7 +133,7 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
             NodeMemory memory;
             const TestColumn left(listOne, partitions, pieces, memory);
             const TestColumn right(listTwo, partitions, pieces, memory);
-            EXPECT_EQ(totalOf(left.column(), right.column(), threads), total)
+            EXPECT_EQ(simscoreOf(left.column(), right.column(), threads), total)
                 << threads << " threads, " << partitions << " partitions, " << pieces << " pieces";
         }
     }

@@ -26,7 +26,7 @@ void expectParsed(const LineCase& lineCase) {
     SCOPED_TRACE(lineCase.line);
     IntegerArray store;
     IntegerList levels(store);
-    const auto problem = parseLevels(lineCase.line, levels);
+    const auto problem = readLevels(lineCase.line, LineEnd::inView, &levels);
     if (const auto* expectedLevels = std::get_if<Levels>(&lineCase.expected)) {
         EXPECT_EQ(problem, std::nullopt);
         EXPECT_EQ(Levels(levels.begin(), levels.end()), *expectedLevels);
@@ -35,7 +35,7 @@ void expectParsed(const LineCase& lineCase) {
     }
 }
 
-TEST(ParseLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
+TEST(ReadLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
     const std::string empty = "empty level (a leading space or two spaces in a row)";
     const std::vector<LineCase> table = {
         {"", Levels{}},
@@ -69,11 +69,11 @@ TEST(ParseLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
     }
 }
 
-// What parseLevels says is wrong with a line, or nothing where it takes it.
+// What the parser says is wrong with a whole line, or nothing where it takes it.
 std::optional<std::string> problemWith(std::string_view line) {
     IntegerArray store;
     IntegerList levels(store);
-    return parseLevels(line, levels);
+    return readLevels(line, LineEnd::inView, &levels);
 }
 
 // The lines that may begin with `start`: it may go on in any of a few ways, or end; and a carriage
@@ -90,7 +90,7 @@ std::vector<std::string> linesBeginningWith(const std::string& start) {
     return lines;
 }
 
-TEST(LineStartRefused, SaysTrueExactlyWhereEveryLineThatBeginsSoIsRefusedAlike) {
+TEST(ReadLevels, RefusesALineStartExactlyWhereEveryLineThatBeginsSoIsRefusedAlike) {
     const std::string a40(40, 'a');
     struct Case {
         const char* why;
@@ -127,14 +127,18 @@ TEST(LineStartRefused, SaysTrueExactlyWhereEveryLineThatBeginsSoIsRefusedAlike) 
     };
     for (const auto& [why, start, refused] : table) {
         SCOPED_TRACE(why);
-        EXPECT_EQ(lineStartRefused(start), refused);
-        // Refused alike: each line that may begin so is refused, with one message.
+        EXPECT_EQ(wholeLines.start(start) == reader::ItemStart::refused, refused);
+        // Refused alike: each line that may begin so is refused, with the one message that the
+        // parser gives for the start.
         const auto lines = linesBeginningWith(start);
         const auto problem = problemWith(lines.front());
         const bool alike =
             problem && std::all_of(lines.begin(), lines.end(),
                                    [&](const auto& line) { return problemWith(line) == problem; });
         EXPECT_EQ(alike, refused);
+        if (refused) {
+            EXPECT_EQ(readLevels(start, LineEnd::beyond, nullptr), problem);
+        }
     }
 }
 

@@ -71,6 +71,11 @@ TEST(Reportsafe, RefusesALevelThatIsNoNumber) {
             {"a byte-order mark after the start", "1 2\n" + byteOrderMark + "3 4\n",
              R"(reportsafe: input.txt:2: level "\357\273\2773" is not a number)"
              "\n"},
+            // The second read of the file begins after a piece, 256 KiB, right at the mark.
+            {"a byte-order mark where the second read begins",
+             repeated("1 2 3\n", 43690) + "4 5\n" + byteOrderMark + "4\n",
+             R"(reportsafe: input.txt:43692: level "\357\273\2774" is not a number)"
+             "\n"},
             {"a NUL before a digit",
              std::string("1 \0"
                          "3\n",

@@ -9,15 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "pieces.hpp"
-#include "source.hpp"
+#include "reader.hpp"
 
 namespace testsupport {
 
 // One way to read an input: in reads of at most `chunkSize` bytes, by `plan`.
 struct ReadingWay {
     std::size_t chunkSize;
-    pieces::Plan plan;
+    reader::Plan plan;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const ReadingWay& way) {
@@ -28,12 +27,12 @@ inline std::ostream& operator<<(std::ostream& out, const ReadingWay& way) {
 // Input from a string, read the given way. The read that gives the last bytes says that the input
 // ended, unless `errorAtEnd` is set: then the read after it fails with that. A read after the end
 // fails with EIO, so that reading on past the end shows.
-class StringSource : public pieces::Source {
+class StringSource : public reader::Source {
   public:
     StringSource(std::string_view text, const ReadingWay& way, int errorAtEnd = 0)
         : rest_(text), way_(way), errorAtEnd_(errorAtEnd) {}
 
-    pieces::ReadResult read(std::span<char> into) override {
+    reader::ReadResult read(std::span<char> into) override {
         if (ended_) {
             return {.error = EIO};
         }

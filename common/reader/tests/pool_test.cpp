@@ -1,4 +1,4 @@
-#include "crew.hpp"
+#include "pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,28 @@
 #include <utility>
 #include <vector>
 
-namespace work {
+namespace reader {
 namespace {
 
 std::size_t square(std::size_t task) {
     return task * task;
 }
 
-// Hands over tasks 0 to count - 1 and takes their outcomes back as a caller does: the oldest,
+// Submits tasks 0 to count - 1 and collects their results as a caller does: the oldest,
 // whenever there is no room for the next. Returns the results in the order they came back.
-template <class Crew>
-std::vector<std::size_t> handAndTakeBack(Crew& crew, std::size_t count) {
+template <class Pool>
+std::vector<std::size_t> submitAndCollect(Pool& pool, std::size_t count) {
     std::vector<std::size_t> results;
     const auto takeBack = [&] {
-        crew.takeBack([&](std::size_t& result) { results.push_back(result); });
+        pool.collect([&](std::size_t& result) { results.push_back(result); });
     };
     for (std::size_t task = 0; task < count; ++task) {
-        while (crew.full()) {
+        while (pool.full()) {
             takeBack();
         }
-        crew.hand(std::size_t{task});
+        pool.submit(std::size_t{task});
     }
-    while (crew.out() != 0) {
+    while (pool.pending() != 0) {
         takeBack();
     }
     return results;
@@ -47,11 +47,11 @@ std::vector<std::size_t> squaresUpTo(std::size_t count) {
 
 std::vector<std::size_t> squaresOnACrew(unsigned threads, std::size_t capacity, std::size_t count) {
     const auto makeWorker = [] { return [](std::size_t task) { return square(task); }; };
-    Crew<std::size_t, decltype(makeWorker)> crew(threads, capacity, makeWorker);
-    return handAndTakeBack(crew, count);
+    Pool<std::size_t, decltype(makeWorker)> pool(threads, capacity, makeWorker);
+    return submitAndCollect(pool, count);
 }
 
-TEST(Crew, GivesTheOutcomesInOrderWhateverTheThreadsAndTheRoom) {
+TEST(Pool, GivesTheResultsInOrderWhateverTheThreadsAndTheRoom) {
     for (const unsigned threads : {0U, 1U, 2U, 3U, 8U}) {
         for (const std::size_t capacity : {0U, 1U, 2U, 3U, 8U, 64U}) {
             for (const std::size_t count : {0U, 1U, 2U, 7U, 100U}) {
@@ -64,11 +64,11 @@ TEST(Crew, GivesTheOutcomesInOrderWhateverTheThreadsAndTheRoom) {
 
 struct RoundOfSlots {
     bool fullWithEverySlotOut = false;
-    bool roomAfterEachTakenBack = true;
+    bool roomAfterEachCollected = true;
     std::vector<std::size_t> results;
 };
 
-// Holds the first task until every slot is out, then takes back and hands over tasks until the
+// Holds the first task until every slot is out, then collects and submits tasks until the
 // slots have gone round three times.
 RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
     std::atomic<bool> allOut = false;
@@ -80,39 +80,39 @@ RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
             return square(task);
         };
     };
-    Crew<std::size_t, decltype(makeWorker)> crew(threads, capacity, makeWorker);
+    Pool<std::size_t, decltype(makeWorker)> pool(threads, capacity, makeWorker);
     // One thread works a task out as soon as another follows, so it has room for one.
     const std::size_t room = threads == 1 ? 1 : capacity;
     for (std::size_t task = 0; task < room; ++task) {
-        crew.hand(std::size_t{task});
+        pool.submit(std::size_t{task});
     }
     RoundOfSlots round;
-    round.fullWithEverySlotOut = crew.full();
+    round.fullWithEverySlotOut = pool.full();
     allOut = true;
     const auto keep = [&round](std::size_t& result) { round.results.push_back(result); };
     for (std::size_t task = room; task < 3 * capacity; ++task) {
-        crew.takeBack(keep);
-        round.roomAfterEachTakenBack = round.roomAfterEachTakenBack && !crew.full();
-        crew.hand(std::size_t{task});
+        pool.collect(keep);
+        round.roomAfterEachCollected = round.roomAfterEachCollected && !pool.full();
+        pool.submit(std::size_t{task});
     }
-    while (crew.out() != 0) {
-        crew.takeBack(keep);
+    while (pool.pending() != 0) {
+        pool.collect(keep);
     }
     return round;
 }
 
-TEST(Crew, HoldsEveryTaskItHasRoomForAndGoesRoundItsSlots) {
+TEST(Pool, HoldsEveryTaskItHasRoomForAndGoesRoundItsSlots) {
     for (const unsigned threads : {1U, 2U, 3U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         const auto round = goRoundTheSlots(threads, 4);
         EXPECT_TRUE(round.fullWithEverySlotOut);
-        EXPECT_TRUE(round.roomAfterEachTakenBack);
+        EXPECT_TRUE(round.roomAfterEachCollected);
         EXPECT_EQ(round.results, squaresUpTo(12));
     }
 }
 
 struct Thrown {
-    std::string first;     // what taking back the outcomes in order threw first
+    std::string first;     // what collecting the results in order threw first
     bool keptOut = false;  // whether the task that threw stayed out, with what it threw
 };
 
@@ -125,22 +125,22 @@ Thrown throwingTasks(unsigned threads, std::size_t capacity) {
             return square(task);
         };
     };
-    Crew<std::size_t, decltype(makeWorker)> crew(threads, capacity, makeWorker);
+    Pool<std::size_t, decltype(makeWorker)> pool(threads, capacity, makeWorker);
     Thrown thrown;
     try {
-        handAndTakeBack(crew, 10);
+        submitAndCollect(pool, 10);
     } catch (const std::runtime_error& error) {
         thrown.first = error.what();
     }
     try {
-        crew.takeBack([](std::size_t& /*result*/) {});
+        pool.collect([](std::size_t& /*result*/) {});
     } catch (const std::runtime_error& error) {
         thrown.keptOut = thrown.first == error.what();
     }
     return thrown;
 }
 
-TEST(Crew, GivesWhatATaskThrewInItsTurn) {
+TEST(Pool, GivesWhatATaskThrewInItsTurn) {
     for (const unsigned threads : {1U, 2U, 8U}) {
         for (const std::size_t capacity : {1U, 4U, 16U}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, room for " << capacity);
@@ -156,30 +156,30 @@ bool makingAWorkerThrowsOnTheFirstTask(unsigned threads) {
         throw std::runtime_error("no worker");
         return [](std::size_t task) { return task; };
     };
-    Crew<std::size_t, decltype(makeWorker)> crew(threads, 8, makeWorker);
+    Pool<std::size_t, decltype(makeWorker)> pool(threads, 8, makeWorker);
     try {
-        handAndTakeBack(crew, 5);
+        submitAndCollect(pool, 5);
     } catch (const std::runtime_error&) {
         return true;
     }
     return false;
 }
 
-TEST(Crew, GivesWhatMakingAWorkerThrewAsTheOutcomeOfTheTask) {
+TEST(Pool, GivesWhatMakingAWorkerThrewAsTheResultOfTheTask) {
     for (const unsigned threads : {1U, 2U, 8U}) {
         EXPECT_TRUE(makingAWorkerThrowsOnTheFirstTask(threads)) << threads << " threads";
     }
 }
 
-// A worker that counts the workers alive, and fails off the thread that hands the tasks over.
+// A worker that counts the workers alive, and fails off the thread that submits the tasks.
 class CountedWorker {
   public:
-    CountedWorker(std::atomic<int>& alive, std::thread::id handing)
-        : alive_(&alive), handing_(handing) {
+    CountedWorker(std::atomic<int>& alive, std::thread::id submitting)
+        : alive_(&alive), submitting_(submitting) {
         ++*alive_;
     }
     CountedWorker(CountedWorker&& other) noexcept
-        : alive_(std::exchange(other.alive_, nullptr)), handing_(other.handing_) {}
+        : alive_(std::exchange(other.alive_, nullptr)), submitting_(other.submitting_) {}
     CountedWorker(const CountedWorker&) = delete;
     CountedWorker& operator=(const CountedWorker&) = delete;
     CountedWorker& operator=(CountedWorker&&) = delete;
@@ -190,15 +190,15 @@ class CountedWorker {
     }
 
     std::size_t operator()(std::size_t task) const {
-        if (task == 2 && std::this_thread::get_id() != handing_) {
-            throw std::runtime_error("not on the handing thread");
+        if (task == 2 && std::this_thread::get_id() != submitting_) {
+            throw std::runtime_error("not on the submitting thread");
         }
         return square(task);
     }
 
   private:
     std::atomic<int>* alive_;
-    std::thread::id handing_;
+    std::thread::id submitting_;
 };
 
 struct GoingAlone {
@@ -210,56 +210,56 @@ struct GoingAlone {
     std::vector<std::size_t> results;
 };
 
-// Eight tasks, of which the third fails on any thread but the handing one.
+// Eight tasks, of which the third fails on any thread but the submitting one.
 GoingAlone goAloneAfterAFailure(unsigned threads) {
     std::atomic<int> alive = 0;
-    const auto makeWorker = [&alive, handing = std::this_thread::get_id()] {
-        return CountedWorker(alive, handing);
+    const auto makeWorker = [&alive, submitting = std::this_thread::get_id()] {
+        return CountedWorker(alive, submitting);
     };
-    Crew<std::size_t, decltype(makeWorker)> crew(threads, 8, makeWorker);
+    Pool<std::size_t, decltype(makeWorker)> pool(threads, 8, makeWorker);
     for (std::size_t task = 0; task < 8; ++task) {
-        crew.hand(std::size_t{task});
+        pool.submit(std::size_t{task});
     }
     GoingAlone going;
-    going.sharedBefore = crew.shared();
+    going.sharedBefore = pool.shared();
     const auto keep = [&going](std::size_t& result) { going.results.push_back(result); };
     try {
-        while (crew.out() != 0) {
-            crew.takeBack(keep);
+        while (pool.pending() != 0) {
+            pool.collect(keep);
         }
     } catch (const std::runtime_error&) {
         going.threwOffTheHandingThread = true;
     }
-    crew.goAlone();
-    going.sharedAfter = crew.shared();
+    pool.runAlone();
+    going.sharedAfter = pool.shared();
     going.workersLeftOnceAlone = alive;
-    while (crew.out() != 0) {
-        crew.takeBack(keep);
+    while (pool.pending() != 0) {
+        pool.collect(keep);
     }
     going.workersLeftAtTheEnd = alive;
     return going;
 }
 
-void expectToGoAloneAfterAFailure(unsigned threads) {
+void expectToRunAloneAfterAFailure(unsigned threads) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     const auto going = goAloneAfterAFailure(threads);
     EXPECT_TRUE(going.sharedBefore);
     EXPECT_TRUE(going.threwOffTheHandingThread);
     EXPECT_FALSE(going.sharedAfter);
-    // The threads' workers went with them, and the handing thread made its own.
+    // The threads' workers went with them, and the submitting thread made its own.
     EXPECT_EQ(going.workersLeftOnceAlone, 0);
     EXPECT_EQ(going.workersLeftAtTheEnd, 1);
     EXPECT_EQ(going.results, squaresUpTo(8));
 }
 
-TEST(Crew, StopsItsThreadsAndWorksOutAgainWhatFailedWhenItGoesAlone) {
-    expectToGoAloneAfterAFailure(2);
-    expectToGoAloneAfterAFailure(8);
+TEST(Pool, StopsItsThreadsAndRunsAgainWhatFailedWhenItRunsAlone) {
+    expectToRunAloneAfterAFailure(2);
+    expectToRunAloneAfterAFailure(8);
 }
 
-// The tasks that come back, of four worked out by threads before the crew goes alone, and two
-// handed over after.
-std::vector<std::string> tasksBackAfterGoingAlone() {
+// The tasks that come back, of four run by threads before the pool runs alone, and two
+// submitted after.
+std::vector<std::string> tasksBackAfterRunningAlone() {
     std::atomic<int> worked = 0;
     const auto makeWorker = [&worked] {
         return [&worked](std::string& task) {
@@ -267,46 +267,46 @@ std::vector<std::string> tasksBackAfterGoingAlone() {
             return task.size();
         };
     };
-    Crew<std::string, decltype(makeWorker)> crew(4, 8, makeWorker);
+    Pool<std::string, decltype(makeWorker)> pool(4, 8, makeWorker);
     for (const char* task : {"one", "two", "three", "four"}) {
-        crew.hand(task);
+        pool.submit(task);
     }
     while (worked < 4) {
         std::this_thread::yield();
     }
-    crew.goAlone();
-    crew.hand("five");
-    crew.hand("six");
+    pool.runAlone();
+    pool.submit("five");
+    pool.submit("six");
     std::vector<std::string> back;
-    while (crew.out() != 0) {
-        back.push_back(crew.takeBack([](std::size_t& /*result*/) {}));
+    while (pool.pending() != 0) {
+        back.push_back(pool.collect([](std::size_t& /*result*/) {}));
     }
     return back;
 }
 
-TEST(Crew, LetsGoOfTheTasksWorkedOutWhenItGoesAlone) {
-    EXPECT_EQ(tasksBackAfterGoingAlone(),
+TEST(Pool, LetsGoOfTheFinishedTasksWhenItRunsAlone) {
+    EXPECT_EQ(tasksBackAfterRunningAlone(),
               (std::vector<std::string>{"", "", "", "", "five", "six"}));
 }
 
-TEST(Crew, SharesTheWorkOnlyWhereAnotherThreadRunsOrMayCome) {
+TEST(Pool, SharesTheWorkOnlyWhereAnotherThreadRunsOrMayCome) {
     const auto makeWorker = [] { return [](std::size_t task) { return task; }; };
     const auto ignore = [](std::size_t& /*result*/) {};
     {
-        Crew<std::size_t, decltype(makeWorker)> alone(1, 8, makeWorker);
-        alone.hand(0);
+        Pool<std::size_t, decltype(makeWorker)> alone(1, 8, makeWorker);
+        alone.submit(0);
         EXPECT_FALSE(alone.shared());
     }
-    Crew<std::size_t, decltype(makeWorker)> crew(4, 8, makeWorker);
+    Pool<std::size_t, decltype(makeWorker)> pool(4, 8, makeWorker);
     // One task starts no thread, but one would come for the next.
-    crew.hand(0);
-    EXPECT_TRUE(crew.shared());
-    crew.takeBack(ignore);
-    EXPECT_FALSE(crew.shared());
-    crew.hand(1);
-    crew.hand(2);
-    EXPECT_TRUE(crew.shared());
+    pool.submit(0);
+    EXPECT_TRUE(pool.shared());
+    pool.collect(ignore);
+    EXPECT_FALSE(pool.shared());
+    pool.submit(1);
+    pool.submit(2);
+    EXPECT_TRUE(pool.shared());
 }
 
 }  // namespace
-}  // namespace work
+}  // namespace reader

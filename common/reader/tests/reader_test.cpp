@@ -1,4 +1,4 @@
-#include "read_in_pieces.hpp"
+#include "reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,48 +12,56 @@
 
 #include "piecewise_input.hpp"
 
-namespace io {
+namespace reader {
 namespace {
 
-// Lines, each piece worked out into its text, with a failure for a line that says "bad".
-const pieces::Items lines = {
+// Lines, each piece run into its text, with a failure for a line that says "bad".
+const Items lines = {
     .endsItem = [](char c) { return c == '\n'; },
-    .refusedAlready = [](std::string_view /*start*/) { return false; },
+    .start = [](std::string_view /*start*/) { return ItemStart::readOn; },
 };
 
 struct PieceText {
     std::string text;
-    std::optional<Failure> failure;
+    std::optional<PieceFailure> failure;
 };
 
-enum class Where { nowhere, worker, join, makingAWorker, reading };
+// Where memory runs out: nowhere, in a worker's run of the piece that holds "three", in preparing
+// to join it, in making a worker, or in reading it; or in preparing to join it only the first
+// time, as where the work of other threads held the memory.
+enum class Where { nowhere, worker, join, makingAWorker, reading, firstJoin };
 
-// Joins pieces of lines, and runs out of memory on the piece that holds "three" where asked.
+// Joins pieces of lines, and runs out of memory preparing for the piece that holds "three" where
+// asked.
 class LineJoiner {
   public:
     explicit LineJoiner(Where where) : where_(where) {}
 
-    std::optional<Failure> add(PieceText& piece) {
-        if (where_ == Where::join && piece.text.find("three") != std::string::npos) {
+    std::optional<std::string> prepare(const PieceText& piece) {
+        if (piece.text.find("three") != std::string::npos &&
+            (where_ == Where::join || std::exchange(firstJoin_, false))) {
             throw std::bad_alloc();
         }
-        lineEnds_ += std::count(piece.text.begin(), piece.text.end(), '\n');
         return std::nullopt;
+    }
+    void add(const PieceText& piece) noexcept {
+        lineEnds_ += std::count(piece.text.begin(), piece.text.end(), '\n');
     }
     [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
 
   private:
     Where where_;
+    bool firstJoin_ = where_ == Where::firstJoin;
     std::int64_t lineEnds_ = 0;
 };
 
 // A source that runs out of memory once it reaches "three".
-class SourceShortOfMemory : public pieces::Source {
+class SourceShortOfMemory : public Source {
   public:
     SourceShortOfMemory(std::string_view text, const testsupport::ReadingWay& way, Where where)
         : text_(text), source_(text, way), where_(where) {}
 
-    pieces::ReadResult read(std::span<char> into) override {
+    ReadResult read(std::span<char> into) override {
         const std::size_t three = text_.find("three");
         if (where_ == Where::reading && given_ + into.size() > three) {
             if (given_ == three) {
@@ -73,7 +81,14 @@ class SourceShortOfMemory : public pieces::Source {
     std::size_t given_ = 0;
 };
 
-std::optional<Failure> read(std::string_view text, Where where, unsigned threads) {
+struct Outcome {
+    std::optional<Failure> failure;
+    std::int64_t lineReached;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome readLines(std::string_view text, Where where, unsigned threads) {
     const testsupport::ReadingWay way{3, {.pieceSize = 12, .threads = threads}};
     SourceShortOfMemory source(text, way, where);
     const auto makeWorker = [where] {
@@ -87,28 +102,40 @@ std::optional<Failure> read(std::string_view text, Where where, unsigned threads
             PieceText result{std::string(piece), std::nullopt};
             if (const auto bad = piece.find("bad"); bad != std::string_view::npos) {
                 const auto line = std::count(piece.begin(), piece.begin() + bad, '\n') + 1;
-                result.failure = Failure{line, "bad line"};
+                result.failure = PieceFailure{line, "bad line"};
             }
             return result;
         };
     };
     LineJoiner joiner(where);
-    return readInPieces(source, way.plan, lines, makeWorker, joiner);
+    const auto failure = read(source, way.plan, lines, makeWorker, joiner);
+    return {failure, joiner.lineReached()};
 }
 
 // Pieces of 12 bytes: "one\ntwo\n", "nine\nthree\n", ...
 const std::string text = "one\ntwo\nnine\nthree\nfour\nfive\nsix\nseven\n";
 
-TEST(ReadInPieces, NamesTheLineOfAFailureInTheFile) {
+TEST(Read, NamesTheLineOfAFailureInTheFile) {
     for (const unsigned threads : {1U, 2U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        EXPECT_EQ(read(text, Where::nowhere, threads), std::nullopt);
-        EXPECT_EQ(read(text + "eight\nnine bad\nten\n", Where::nowhere, threads),
+        EXPECT_EQ(readLines(text, Where::nowhere, threads), (Outcome{std::nullopt, 9}));
+        EXPECT_EQ(readLines(text + "eight\nnine bad\nten\n", Where::nowhere, threads).failure,
                   (Failure{10, "bad line"}));
     }
 }
 
-TEST(ReadInPieces, NamesTheLineReadWhereverTheMemoryRunsOut) {
+TEST(Read, JoinsAPieceOnceWhereMemoryRanOutInPreparingToJoinIt) {
+    for (const unsigned threads : {1U, 2U, 8U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        // Alone from the start, a run has no other threads to stop, and the memory runs out.
+        const Outcome alone{Failure{3, "out of memory while reading this line"}, 3};
+        // On several threads, the work goes on alone and prepares the piece again.
+        const Outcome shared{std::nullopt, 9};
+        EXPECT_EQ(readLines(text, Where::firstJoin, threads), (threads == 1 ? alone : shared));
+    }
+}
+
+TEST(Read, NamesTheLineReadWhereverTheMemoryRunsOut) {
     struct Case {
         const char* why;
         Where where;
@@ -116,18 +143,18 @@ TEST(ReadInPieces, NamesTheLineReadWhereverTheMemoryRunsOut) {
     };
     const std::vector<Case> cases = {
         {"working out the piece", Where::worker, 3},
-        {"joining the piece", Where::join, 3},
+        {"preparing to join the piece", Where::join, 3},
         {"making a worker", Where::makingAWorker, 1},
         {"reading the piece", Where::reading, 3},
     };
     for (const auto& [why, where, line] : cases) {
         for (const unsigned threads : {1U, 2U, 8U}) {
             SCOPED_TRACE(testing::Message() << why << ", " << threads << " threads");
-            EXPECT_EQ(read(text, where, threads),
+            EXPECT_EQ(readLines(text, where, threads).failure,
                       (Failure{line, "out of memory while reading this line"}));
         }
     }
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace reader

@@ -12,19 +12,19 @@
 #include <utility>
 #include <vector>
 
-namespace work {
+namespace reader {
 namespace {
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-// Where the work runs out of memory. "Shared" trouble strikes only where the task is worked out
-// on another thread than the one that hands it over, so that it strikes whenever other threads
+// Where the work runs out of memory. "Shared" trouble strikes only where the task runs
+// on another thread than the one that submits it, so that it strikes whenever other threads
 // share the work, whatever their timing, and never once the work goes on alone.
 struct Trouble {
     std::size_t taskShort = none;       // the work of this task runs out of memory,
     bool taskShortAlone = false;        // on every thread, or only where the work is shared
     std::size_t joinShortOnce = none;   // joining this task runs out of memory the first time
-    std::size_t stepShortAfter = none;  // a step after handing this many tasks runs out once
+    std::size_t stepShortAfter = none;  // a step after submitting this many tasks runs out once
 };
 
 struct Run {
@@ -52,12 +52,12 @@ Run runTasks(std::size_t count, unsigned threads, const Trouble& trouble) {
         }
         std::atomic<int>* alive_;
     };
-    const auto handing = std::this_thread::get_id();
+    const auto submitting = std::this_thread::get_id();
     auto makeWorker = [&] {
         return [&, counted = Counted(alive)](std::size_t& task) {
             if (task == trouble.taskShort) {
                 ++tries;
-                if (trouble.taskShortAlone || std::this_thread::get_id() != handing) {
+                if (trouble.taskShortAlone || std::this_thread::get_id() != submitting) {
                     throw std::bad_alloc();
                 }
             }
@@ -88,7 +88,7 @@ Run runTasks(std::size_t count, unsigned threads, const Trouble& trouble) {
                     run.stepRanAgainAfterAllWereJoined = run.joined.size() == task;
                 }
             });
-            work.hand(std::size_t{task});
+            work.submit(std::size_t{task});
         }
         work.finish();
         run.workersLeft = alive;
@@ -186,7 +186,7 @@ std::vector<std::string> spentAfterJoining(unsigned threads, bool shortOnce) {
                                                                         join);
     for (const char* task : {"a", "b", "c", "d"}) {
         work.makeRoom();
-        work.hand(task);
+        work.submit(task);
     }
     work.finish();
     std::vector<std::string> spent;
@@ -200,46 +200,92 @@ TEST(OrderedWork, KeepsTheTasksJoinedForTheirMemoryAndLetsGoOfThemWhereItGoesAlo
     // One thread keeps the one it may use next.
     EXPECT_EQ(spentAfterJoining(1, false), std::vector<std::string>{"a"});
     EXPECT_EQ(spentAfterJoining(4, false), (std::vector<std::string>{"d", "c", "b", "a"}));
-    // Those joined before the work went on alone are gone, and "d", worked out before, let go of
+    // Those joined before the work went on alone are gone, and "d", run before, let go of
     // what it held.
     EXPECT_EQ(spentAfterJoining(4, true), std::vector<std::string>{""});
 }
 
-// The indices joined before what forEachIndex() rethrew, or nothing where it threw nothing.
-std::optional<std::vector<std::size_t>> joinedBeforeAThrow(std::size_t throwsAt) {
+// Runs `count` tasks of `task` on `threads` threads, and joins their results in order, up to
+// what a task throws.
+template <class Task>
+std::vector<std::size_t> joinInOrder(std::size_t count, unsigned threads, Task task) {
     std::vector<std::size_t> joined;
-    const auto task = [throwsAt](std::size_t index) {
-        if (index == throwsAt) {
-            throw std::runtime_error("thrown");
-        }
-        return index;
+    auto makeWorker = [&task] { return task; };
+    auto join = [&joined](std::size_t result) {
+        joined.push_back(result);
+        return true;
     };
-    try {
-        forEachIndex(
-            4, 4, [&task] { return task; }, [&](std::size_t index) { joined.push_back(index); });
-    } catch (const std::runtime_error&) {
-        return joined;
+    OrderedWork<std::size_t, decltype(makeWorker), decltype(join)> work(threads, count, makeWorker,
+                                                                        join);
+    for (std::size_t index = 0; index < count; ++index) {
+        work.makeRoom();
+        work.submit(std::size_t{index});
     }
-    return std::nullopt;
+    work.finish();
+    return joined;
 }
 
-TEST(ForEachIndex, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
-    EXPECT_EQ(joinedBeforeAThrow(2), (std::vector<std::size_t>{0, 1}));
-}
-
-TEST(ForEachIndex, JoinsTheResultsInOrder) {
+TEST(OrderedWork, JoinsTheResultsOfIndicesInOrder) {
     for (const unsigned threads : {1U, 2U, 9U}) {
-        std::vector<std::size_t> joinedInOrder;
-        forEachIndex(
-            20, threads, [] { return [](std::size_t index) { return index * index; }; },
-            [&](std::size_t square) { joinedInOrder.push_back(square); });
         std::vector<std::size_t> expected(20);
         for (std::size_t index = 0; index < expected.size(); ++index) {
             expected[index] = index * index;
         }
-        EXPECT_EQ(joinedInOrder, expected);
+        EXPECT_EQ(joinInOrder(20, threads, [](std::size_t index) { return index * index; }),
+                  expected);
     }
 }
 
+TEST(OrderedWork, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
+    std::vector<std::size_t> joined;
+    const auto task = [&joined](std::size_t index) {
+        if (index == 2) {
+            throw std::runtime_error("thrown");
+        }
+        joined.push_back(index);
+        return index;
+    };
+    EXPECT_THROW(joinInOrder(4, 4, task), std::runtime_error);
+}
+
+TEST(OrderedWork, JoinsNothingPastARefusalWhereItGoesOnAlone) {
+    // Tasks 0 to 5 wait until the step before task 6, which runs out of memory while they are
+    // all pending; the work goes on alone and joins them in order, up to task 2, which its join
+    // refuses.
+    std::atomic<bool> released = false;
+    auto makeWorker = [&released] {
+        return [&released](std::size_t task) {
+            while (!released) {
+                std::this_thread::yield();
+            }
+            return task;
+        };
+    };
+    std::vector<std::size_t> joined;
+    auto join = [&joined](std::size_t result) {
+        if (result == 2) {
+            return false;
+        }
+        joined.push_back(result);
+        return true;
+    };
+    OrderedWork<std::size_t, decltype(makeWorker), decltype(join)> work(4, 8, makeWorker, join);
+    bool ranShort = false;
+    for (std::size_t task = 0; task < 10; ++task) {
+        work.makeRoom();
+        work.attempt([&] {
+            if (task == 6 && !ranShort) {
+                ranShort = true;
+                released = true;
+                throw std::bad_alloc();
+            }
+        });
+        work.submit(std::size_t{task});
+    }
+    work.finish();
+    EXPECT_TRUE(work.refused());
+    EXPECT_EQ(joined, (std::vector<std::size_t>{0, 1}));
+}
+
 }  // namespace
-}  // namespace work
+}  // namespace reader

@@ -8,7 +8,7 @@
 
 #include "platform.hpp"
 
-namespace io {
+namespace reader {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
@@ -36,11 +36,11 @@ InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
     platform::widenPipe(file_.get(), pipeBytes);
 }
 
-pieces::ReadResult InputFile::read(std::span<char> into) {
+ReadResult InputFile::read(std::span<char> into) {
     if (!file_) {
         return {.error = openError_};
     }
-    pieces::ReadResult got = readFromFile(into);
+    ReadResult got = readFromFile(into);
     if (!begun_) {
         begun_ = true;
         // The first read fills more than the mark's three bytes unless the file ends first, so
@@ -55,7 +55,7 @@ pieces::ReadResult InputFile::read(std::span<char> into) {
 }
 
 // Fills `into` unless the file ends or a read fails first. An interrupted read is tried again.
-pieces::ReadResult InputFile::readFromFile(std::span<char> into) {
+ReadResult InputFile::readFromFile(std::span<char> into) {
     std::size_t got = 0;
     while (true) {
         errno = 0;
@@ -74,4 +74,4 @@ pieces::ReadResult InputFile::readFromFile(std::span<char> into) {
     }
 }
 
-}  // namespace io
+}  // namespace reader

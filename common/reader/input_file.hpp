@@ -6,7 +6,7 @@
 
 #include "source.hpp"
 
-namespace io {
+namespace reader {
 
 // The file that both programs read, in the working directory.
 inline constexpr const char* inputName = "input.txt";
@@ -18,18 +18,18 @@ inline constexpr const char* inputName = "input.txt";
 // ends its input at the first end-of-file character. A file that could not be opened fails its
 // first read with the reason. The first read must ask for more than the three bytes of the mark,
 // as a piece does.
-class InputFile : public pieces::Source {
+class InputFile : public Source {
   public:
     InputFile();
 
-    pieces::ReadResult read(std::span<char> into) override;
+    ReadResult read(std::span<char> into) override;
 
   private:
-    pieces::ReadResult readFromFile(std::span<char> into);
+    ReadResult readFromFile(std::span<char> into);
 
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file_;
     int openError_ = 0;   // why the file could not be opened
     bool begun_ = false;  // whether the first read, which drops the mark, is done
 };
 
-}  // namespace io
+}  // namespace reader

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-namespace pieces {
+namespace reader {
 
 // What a read gave: `size` bytes at the start of the span; `ended` where the input ended with
 // them; and `error`, an errno value, where something stopped the read.
@@ -28,4 +28,4 @@ class Source {
     virtual ReadResult read(std::span<char> into) = 0;
 };
 
-}  // namespace pieces
+}  // namespace reader

@@ -1,32 +1,39 @@
-#include "pieces.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "piecewise_input.hpp"
+#include "reader.hpp"
 
-namespace pieces {
+namespace reader {
 namespace {
 
 // Lines whose first byte x refuses them, once ten bytes of them are in.
 const Items lines = {
     .endsItem = [](char c) { return c == '\n'; },
-    .refusedAlready = [](std::string_view start) { return start.size() >= 10 && start[0] == 'x'; },
+    .start =
+        [](std::string_view start) {
+            return start.size() >= 10 && start[0] == 'x' ? ItemStart::refused : ItemStart::readOn;
+        },
 };
 
 struct Run {
     std::vector<std::string> pieces;  // what was joined, in order
-    int error = 0;
+    std::optional<Failure> failure;
     bool threw = false;
-    bool ranOutOfMemory = false;
+
+    [[nodiscard]] bool ranOutOfMemory() const {
+        return failure && failure->what == "out of memory while reading this line";
+    }
 };
 
 struct Trouble {
@@ -69,6 +76,35 @@ bool holds(std::string_view piece, std::string_view part) {
     return !part.empty() && piece.find(part) != std::string_view::npos;
 }
 
+struct PieceText {
+    std::string text;
+    std::optional<PieceFailure> failure;
+};
+
+// Keeps the pieces' texts in order, and refuses the piece that holds what `trouble` says.
+class TextJoiner {
+  public:
+    TextJoiner(Run& run, const Trouble& trouble) : run_(run), trouble_(trouble) {}
+
+    [[nodiscard]] std::optional<std::string> prepare(const PieceText& piece) {
+        if (holds(piece.text, trouble_.refused)) {
+            return "refused";
+        }
+        run_.pieces.reserve(run_.pieces.size() + 1);
+        return std::nullopt;
+    }
+    void add(PieceText& piece) noexcept {
+        lineEnds_ += std::count(piece.text.begin(), piece.text.end(), '\n');
+        run_.pieces.push_back(std::move(piece.text));
+    }
+    [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
+
+  private:
+    Run& run_;
+    const Trouble& trouble_;
+    std::int64_t lineEnds_ = 0;
+};
+
 // Reads `text` the given way, in pieces of lines.
 Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
              const Trouble& trouble = {}) {
@@ -83,20 +119,15 @@ Run piecesOf(std::string_view text, const testsupport::ReadingWay& way,
             if (holds(piece, trouble.throwsAt)) {
                 throw std::runtime_error("thrown");
             }
-            return std::string(piece);
+            return PieceText{std::string(piece), std::nullopt};
         };
     };
     Run run;
+    TextJoiner joiner(run, trouble);
     try {
-        run.error = forEachPiece(source, way.plan, lines, makeWorker, [&](std::string& piece) {
-            const bool accepted = !holds(piece, trouble.refused);
-            run.pieces.push_back(std::move(piece));
-            return accepted;
-        });
+        run.failure = read(source, way.plan, lines, makeWorker, joiner);
     } catch (const std::runtime_error&) {
         run.threw = true;
-    } catch (const std::bad_alloc&) {
-        run.ranOutOfMemory = true;
     }
     return run;
 }
@@ -132,22 +163,27 @@ std::vector<std::string> piecesBefore(std::string_view input, std::size_t pieceS
     return pieces;
 }
 
-TEST(ForEachPiece, CutsTheSamePiecesWhateverTheThreadsAndReads) {
+TEST(Read, CutsTheSamePiecesWhateverTheThreadsAndReads) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way);
-        EXPECT_EQ(run.error, 0);
+        EXPECT_EQ(run.failure, std::nullopt);
         EXPECT_EQ(joined(run.pieces), text);
         EXPECT_TRUE(endsEveryPieceButTheLast(run.pieces));
         EXPECT_EQ(run.pieces, piecesOnOneThread(text, way.plan.pieceSize));
     }
 }
 
-TEST(ForEachPiece, CutsAfterTheLastLineEndOfAFullPiece) {
+TEST(Cutter, CutsAfterTheLastLineEndOfAFullPiece) {
     EXPECT_EQ(piecesOnOneThread("ab\ncd\nef\n", 7), (std::vector<std::string>{"ab\ncd\n", "ef\n"}));
-    // A piece without a line end grows to twice its size until it has one.
+    // A piece without a line end grows to twice its size until it has one, and what follows its
+    // last line end begins the next, more than a piece's size of it where the line was long.
     EXPECT_EQ(piecesOnOneThread("abcdefg\nhijklmnopq", 2),
               (std::vector<std::string>{"abcdefg\n", "hijklmnopq"}));
+    const std::string overTwoPieces(600, 'b');
+    const std::string overAPiece(700, 'a');
+    EXPECT_EQ(piecesOnOneThread(overTwoPieces + "\n" + overAPiece + "\nc", 256),
+              (std::vector<std::string>{overTwoPieces + "\n", overAPiece + "\nc"}));
 }
 
 TEST(Cutter, ReadsNoMoreOnceAReadSaysTheInputEnded) {
@@ -167,26 +203,28 @@ TEST(Cutter, ReadsNoMoreOnceAReadSaysTheInputEnded) {
     }
 }
 
-TEST(ForEachPiece, JoinsNothingAfterAPieceItRefuses) {
+TEST(Read, JoinsNothingFromThePieceItRefusesOn) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way, {.refused = "three"});
-        EXPECT_EQ(run.error, 0);
-        EXPECT_TRUE(!run.pieces.empty() && holds(run.pieces.back(), "three"));
-        EXPECT_TRUE(text.starts_with(joined(run.pieces)));
+        EXPECT_EQ(run.pieces, piecesBefore(text, way.plan.pieceSize, "three"));
+        // The refusal names the line that reading has reached: the first of the piece refused.
+        const std::string before = joined(run.pieces);
+        EXPECT_EQ(run.failure,
+                  (Failure{std::count(before.begin(), before.end(), '\n') + 1, "refused"}));
     }
 }
 
-TEST(ForEachPiece, GivesTheReadErrorAfterTheWholeLinesBeforeIt) {
+TEST(Read, GivesTheReadErrorAfterTheWholeLinesBeforeIt) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way, {.errorAtEnd = EIO});
-        EXPECT_EQ(run.error, EIO);
+        EXPECT_EQ(run.failure, (Failure{std::nullopt, std::strerror(EIO)}));
         EXPECT_EQ(joined(run.pieces), text.substr(0, text.rfind('\n') + 1));
     }
 }
 
-TEST(ForEachPiece, RethrowsWhatTheWorkThrowsOnceThePiecesBeforeAreJoined) {
+TEST(Read, RethrowsWhatTheWorkThrowsOnceThePiecesBeforeAreJoined) {
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way, {.throwsAt = "five"});
@@ -202,12 +240,12 @@ bool endInTheRefusedItem(const std::vector<std::string>& pieces, std::string_vie
            all.size() < input.find("\nnever") && input.starts_with(all);
 }
 
-TEST(ForEachPiece, StopsReadingAnItemThatIsRefusedAlready) {
+TEST(Read, StopsReadingAnItemThatIsRefusedAlready) {
     const std::string input = "ok\n" + std::string(1000, 'x') + "\nnever read\n";
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(input, way);
-        EXPECT_EQ(run.error, 0);
+        EXPECT_EQ(run.failure, std::nullopt);
         EXPECT_TRUE(endInTheRefusedItem(run.pieces, input));
     }
 }
@@ -221,35 +259,35 @@ std::string linesWithOneBig() {
     return all;
 }
 
-TEST(ForEachPiece, WorksOutAPieceAgainAloneWhereItRanOutOfMemoryWhileTheWorkWasShared) {
+TEST(Read, RunsAPieceAgainAloneWhereItRanOutOfMemoryWhileTheWorkWasShared) {
     const std::string input = linesWithOneBig();
     for (const unsigned threads : {1U, 2U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         const testsupport::ReadingWay way{std::string::npos, {.pieceSize = 64, .threads = threads}};
         const auto run = piecesOf(input, way, {.needsMemoryAlone = "big"});
-        EXPECT_FALSE(run.ranOutOfMemory);
+        EXPECT_EQ(run.failure, std::nullopt);
         EXPECT_EQ(joined(run.pieces), input);
     }
 }
 
-TEST(ForEachPiece, GivesOutOfMemoryWhereAPieceRunsOutAlone) {
+TEST(Read, GivesOutOfMemoryWhereAPieceRunsOutAlone) {
     const std::string input = linesWithOneBig();
     for (const unsigned threads : {1U, 2U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         const testsupport::ReadingWay way{std::string::npos, {.pieceSize = 64, .threads = threads}};
         const auto run =
             piecesOf(input, way, {.needsMemoryAlone = "big", .alwaysOutOfMemory = true});
-        EXPECT_TRUE(run.ranOutOfMemory);
+        EXPECT_TRUE(run.ranOutOfMemory());
         EXPECT_EQ(run.pieces, piecesBefore(input, 64, "big"));
     }
 }
 
-TEST(ForEachPiece, GivesOutOfMemoryAfterThePiecesBeforeWhereAPieceCannotBeHeld) {
+TEST(Read, GivesOutOfMemoryAfterThePiecesBeforeWhereAPieceCannotBeHeld) {
     const Trouble outOfMemory{.readsOutOfMemoryFrom = 12};
     for (const auto& way : testsupport::manyWaysOfReading()) {
         SCOPED_TRACE(testing::Message() << way);
         const auto run = piecesOf(text, way, outOfMemory);
-        EXPECT_TRUE(run.ranOutOfMemory);
+        EXPECT_TRUE(run.ranOutOfMemory());
         EXPECT_TRUE(text.substr(0, 12).starts_with(joined(run.pieces)));
         EXPECT_TRUE(run.pieces.empty() || run.pieces.back().ends_with('\n'));
         const testsupport::ReadingWay oneThread{way.chunkSize, {way.plan.pieceSize, 1}};
@@ -258,4 +296,4 @@ TEST(ForEachPiece, GivesOutOfMemoryAfterThePiecesBeforeWhereAPieceCannotBeHeld) 
 }
 
 }  // namespace
-}  // namespace pieces
+}  // namespace reader

@@ -9,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ordered_work.hpp"
-#include "platform.hpp"
 #include "source.hpp"
 
-// Reading input from start to end, cut into pieces of whole items (lines, numbers) that several
-// threads work out at once, with the results joined in input order, so that the outcome is that
-// of one thread reading the input from start to end.
-namespace pieces {
+namespace reader {
 
 // How the input is cut and shared out: pieces of about `pieceSize` bytes, worked out on
 // `threads` threads.
@@ -25,18 +20,17 @@ struct Plan {
     unsigned threads;
 };
 
-// Pieces of `pieceSize` bytes, and a thread for each CPU that this process may run on.
-inline Plan planForThisMachine(std::size_t pieceSize) {
-    return {.pieceSize = pieceSize, .threads = platform::usableCpuCount()};
-}
+// What the first bytes of an item that has not ended yet show: that it may be read on, being
+// valid so far or not telling yet; or that it is refused whatever follows, with all that its
+// refusal says in those bytes.
+enum class ItemStart { readOn, refused };
 
 // What the input is made of. An item ends just after a byte for which `endsItem` holds, or at
-// the end of the input; a piece holds whole items. `refusedAlready` tells, from the first bytes
-// of an item that has not ended yet, whether the item will be refused whatever follows, with
-// all that its refusal says in those bytes; such an item is not read further.
+// the end of the input; a piece holds whole items. `start` is the program's parser on the first
+// bytes of an item that has not ended; an item it refuses is not read further.
 struct Items {
     bool (*endsItem)(char);
-    bool (*refusedAlready)(std::string_view itemStart);
+    ItemStart (*start)(std::string_view itemStart);
 };
 
 // The bytes of a piece, in memory that grows without being filled: pages that no read reaches are
@@ -125,7 +119,7 @@ class Cutter {
                 piece.error = 0;
                 return true;
             }
-            if (items_.refusedAlready(bytes)) {
+            if (items_.start(bytes) == ItemStart::refused) {
                 return finish(piece, bytes, 0);
             }
             searched_ = filled_;
@@ -197,38 +191,4 @@ inline std::size_t piecesOut(const Plan& plan) {
                       2 * threads, 256 + 2 * threads);
 }
 
-// Reads `source` to its end in pieces cut by `items`, has workers work out each piece, and hands
-// the results to join(result) in input order, up to the first result that `join` refuses by
-// returning false. This thread reads; the pieces are worked out on up to `plan.threads` other
-// threads, each of which makes one worker with makeWorker() and calls it with the bytes of each
-// piece it takes, or on this thread, by the rule of work::OrderedWork, which running out of
-// memory while reading follows as well. A few pieces at most are read and not yet joined at any
-// time, so memory depends on the size of a piece and of the longest item, not on the size of the
-// input.
-//
-// Returns what stopped reading before the end (an errno value), once every piece before it has
-// been joined; 0 when nothing did or `join` refused. Rethrows, in input order, what a worker or
-// `join` threw, and std::bad_alloc where memory runs out in work that is that of one thread.
-template <class MakeWorker, class Join>
-int forEachPiece(Source& source, const Plan& plan, Items items, MakeWorker makeWorker, Join join) {
-    auto makePieceWorker = [makeWorker = std::move(makeWorker)] {
-        return [worker = makeWorker()](Piece& piece) mutable { return worker(piece.bytes); };
-    };
-    work::OrderedWork<Piece, decltype(makePieceWorker), Join> work(
-        plan.threads, piecesOut(plan), std::move(makePieceWorker), std::move(join));
-    Cutter cutter(source, plan.pieceSize, items);
-    int error = 0;
-    while (error == 0) {
-        work.makeRoom();
-        Piece piece = reusable(work.takeSpent(), plan.pieceSize);
-        if (!work.attempt([&] { return !work.refused() && cutter.next(piece); })) {
-            break;
-        }
-        error = piece.error;
-        work.hand(std::move(piece));
-    }
-    work.finish();
-    return work.refused() ? 0 : error;
-}
-
-}  // namespace pieces
+}  // namespace reader
