@@ -98,10 +98,11 @@ bool differencesSumToZero(const IntegerList& levels) {
 }
 
 // Whether a report whose differences sum to zero is safe under `direction`, judged on a copy of
-// its levels where the rules may find it safe at all.
+// its levels, unless the rules before the final stage reject it: a copy costs as much memory as
+// the report, and most such reports are rejected there.
 bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction direction,
                       DifferenceStore& differences) {
-    if (!maySaveUnder(steps, direction)) {
+    if (faultsOf(steps, direction).rejected) {
         return false;
     }
     IntegerList copy(levels);
@@ -125,8 +126,8 @@ void judgeUnderEachDirection(IntegerList& levels, PieceCount& count, DifferenceS
         safeOnACopyUnder(levels, steps, Direction::Increasing, differences) ? 1 : 0;
     leading.whenDecreasing +=
         safeOnACopyUnder(levels, steps, Direction::Decreasing, differences) ? 1 : 0;
-    const bool safe =
-        maySaveUnder(steps, std::nullopt) && evaluateReport(levels, count.direction, differences);
+    const bool safe = !faultsOf(steps, std::nullopt).rejected &&
+                      evaluateReport(levels, count.direction, differences);
     leading.withNoDirection += safe ? 1 : 0;
 }
 

@@ -26,12 +26,39 @@ bool passesGapCheck(const IntegerList& levels) {
            std::adjacent_find(levels.begin(), levels.end(), tooFarApart) == levels.end();
 }
 
+// The kinds of step between neighbouring levels.
+enum class StepKind { rise, fall, flat };
+
+StepKind kindOf(std::int64_t difference) {
+    if (difference > 0) {
+        return StepKind::rise;
+    }
+    return difference < 0 ? StepKind::fall : StepKind::flat;
+}
+
 // The report's differences between neighbouring levels, and where each kind of step occurs.
 // Positions name the later level of a pair and are inserted at the front, so each position list
 // holds them in descending order.
 struct Differences {
     Differences(IntegerArray& positions, DifferenceStore& differences)
         : diffs(differences), increaseAt(positions), decreaseAt(positions), zeroAt(positions) {}
+
+    [[nodiscard]] IntegerList& positionsOf(StepKind kind) {
+        switch (kind) {
+            case StepKind::rise:
+                return increaseAt;
+            case StepKind::fall:
+                return decreaseAt;
+            case StepKind::flat:
+                break;
+        }
+        return zeroAt;
+    }
+
+    [[nodiscard]] Steps steps() const {
+        return {increaseAt.size(), decreaseAt.size(), zeroAt.size(),
+                !diffs.empty() && diffs.front() < 0};
+    }
 
     DifferenceList diffs;
     IntegerList increaseAt;
@@ -55,14 +82,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
         previous = *current;
         found.diffSum += d;
         found.diffs.push_back(d);
-        const auto at = static_cast<std::int32_t>(position);
-        if (d > 0) {
-            found.increaseAt.push_front(at);
-        } else if (d < 0) {
-            found.decreaseAt.push_front(at);
-        } else {
-            found.zeroAt.push_front(at);
-        }
+        found.positionsOf(kindOf(d)).push_front(static_cast<std::int32_t>(position));
     }
     return found;
 }
@@ -77,46 +97,47 @@ void updateDirection(std::int64_t diffSum, std::optional<Direction>& direction) 
 
 }  // namespace
 
+Faults faultsOf(const Steps& steps, const std::optional<Direction>& direction) {
+    const bool increasing = direction == Direction::Increasing;
+    const bool decreasing = direction == Direction::Decreasing;
+    Faults faults;
+    // Only an increasing report forgives a bad first step, by dropping its first level; and one
+    // flat step is forgiven by dropping the later level of its pair.
+    faults.dropFirst = increasing && steps.firstFalls;
+    faults.dropFlat = steps.flats == 1;
+    const std::size_t fallsLeft = steps.falls - (faults.dropFirst ? 1 : 0);
+    // More than one step against the direction, or more than one flat step, is rejected; and so
+    // is a step against the direction left after a drop, a second fault.
+    const bool oppositeSteps = (increasing && fallsLeft > 1) || (decreasing && steps.rises > 1);
+    const bool secondFault = (faults.dropFirst || faults.dropFlat) &&
+                             ((decreasing && steps.rises != 0) || (increasing && fallsLeft != 0));
+    faults.rejected = oppositeSteps || steps.flats > 1 || secondFault;
+    return faults;
+}
+
 bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
                     DifferenceStore& differences) {
     Differences found = classifyDifferences(levels, differences);
     updateDirection(found.diffSum, direction);
-    const bool increasing = direction == Direction::Increasing;
-    const bool decreasing = direction == Direction::Decreasing;
-    bool removed = false;
-
-    // Only an increasing report forgives a bad first step by dropping its first level.
-    if (increasing && !found.diffs.empty() && found.diffs.front() < 0) {
+    const Faults faults = faultsOf(found.steps(), direction);
+    if (faults.rejected) {
+        return false;
+    }
+    if (faults.dropFirst) {
         levels.pop_front();
         found.decreaseAt.pop_front();
-        removed = true;
     }
-
-    if ((increasing && found.decreaseAt.size() > 1) ||
-        (decreasing && found.increaseAt.size() > 1)) {
-        return false;
-    }
-
-    if (found.zeroAt.size() > 1) {
-        return false;
-    }
-    if (found.zeroAt.size() == 1) {
+    if (faults.dropFlat) {
         dropAt(levels, found.zeroAt.front());
-        removed = true;
-    }
-
-    if (removed &&
-        ((decreasing && !found.increaseAt.empty()) || (increasing && !found.decreaseAt.empty()))) {
-        return false;
     }
 
     // An empty report has no level to start the gap check from.
     if (levels.empty()) {
         return false;
     }
-    if (increasing && found.decreaseAt.size() == 1) {
+    if (direction == Direction::Increasing && found.decreaseAt.size() == 1) {
         dropAt(levels, found.decreaseAt.front());
-    } else if (decreasing && found.increaseAt.size() == 1) {
+    } else if (direction == Direction::Decreasing && found.increaseAt.size() == 1) {
         dropAt(levels, found.increaseAt.front());
     }
     return passesGapCheck(levels);
@@ -129,33 +150,20 @@ Steps stepsOf(const IntegerList& levels) {
     }
     for (auto previous = levels.begin(), current = std::next(previous); current != levels.end();
          ++previous, ++current) {
-        if (*current > *previous) {
-            ++steps.rises;
-        } else if (*current < *previous) {
-            ++steps.falls;
-        } else {
-            ++steps.flats;
+        switch (kindOf(std::int64_t{*current} - *previous)) {
+            case StepKind::rise:
+                ++steps.rises;
+                break;
+            case StepKind::fall:
+                steps.firstFalls = steps.firstFalls || previous == levels.begin();
+                ++steps.falls;
+                break;
+            case StepKind::flat:
+                ++steps.flats;
+                break;
         }
     }
     return steps;
-}
-
-bool maySaveUnder(const Steps& steps, const std::optional<Direction>& direction) {
-    // Whatever the direction: more than one flat step rejects a report; and one with no step that
-    // rises or falls has fewer than two levels, or two equal ones, of which the flat-step drop
-    // leaves one.
-    if (steps.rises + steps.falls == 0 || steps.flats > 1) {
-        return false;
-    }
-    // More than one step against the direction rejects a report, and where the leading drop (when
-    // increasing) took one of two away, the one left is a second fault after a drop.
-    if (direction == Direction::Increasing) {
-        return steps.falls < 2;
-    }
-    if (direction == Direction::Decreasing) {
-        return steps.rises < 2;
-    }
-    return true;
 }
 
 }  // namespace reportsafe

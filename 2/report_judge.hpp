@@ -21,18 +21,27 @@ using DifferenceList = lists::LinkedList<std::int64_t, DifferenceStore>;
 bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
                     DifferenceStore& differences);
 
-// How many of the steps between neighbouring levels of a report rise, fall and are flat.
+// How many of the steps between neighbouring levels of a report rise, fall and are flat, and
+// whether the first falls: all that the rules before the final stage look at.
 struct Steps {
     std::size_t rises = 0;
     std::size_t falls = 0;
     std::size_t flats = 0;
+    bool firstFalls = false;
 };
 
 Steps stepsOf(const IntegerList& levels);
 
-// Whether evaluateReport may find a report of these steps safe when it judges it under
-// `direction`, the direction after the report's own sum: false where its rules reject every such
-// report.
-bool maySaveUnder(const Steps& steps, const std::optional<Direction>& direction);
+// What the rules before the final stage make of a report of these steps judged under
+// `direction`, which its own sum has set where it is not zero: whether they reject it, and
+// whether they drop its first level, or the later level of its flat step. evaluateReport judges
+// by them, so that a caller may ask before judging.
+struct Faults {
+    bool rejected = false;
+    bool dropFirst = false;
+    bool dropFlat = false;
+};
+
+Faults faultsOf(const Steps& steps, const std::optional<Direction>& direction);
 
 }  // namespace reportsafe

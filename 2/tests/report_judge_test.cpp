@@ -125,7 +125,9 @@ std::vector<std::vector<std::int32_t>> everyReport(std::size_t longest,
     return reports;
 }
 
-TEST(MaySaveUnder, HoldsWhereverTheJudgeFindsAReportSafe) {
+TEST(FaultsOf, RejectsExactlyWhatTheJudgeRejectsBeforeItsFinalStage) {
+    // The judge follows faultsOf on the steps of its lists; on the steps of the levels alone it
+    // must say the same, so that a report it rejects need not be judged.
     IntegerArray store;
     DifferenceStore differences;
     const std::vector<std::optional<Direction>> directions = {std::nullopt, Direction::Increasing,
@@ -137,37 +139,59 @@ TEST(MaySaveUnder, HoldsWhereverTheJudgeFindsAReportSafe) {
             IntegerList levels(report.begin(), report.end(), store);
             const Steps steps = stepsOf(levels);
             auto judgedUnder = direction;
-            if (evaluateReport(levels, judgedUnder, differences)) {
-                SCOPED_TRACE(testing::PrintToString(report));
-                EXPECT_TRUE(maySaveUnder(steps, judgedUnder));
-            }
+            const bool safe = evaluateReport(levels, judgedUnder, differences);
+            SCOPED_TRACE(testing::PrintToString(report));
+            EXPECT_FALSE(safe && faultsOf(steps, judgedUnder).rejected);
         }
     }
 }
 
-TEST(MaySaveUnder, RulesOutWhatNoReportOfTheStepsSurvives) {
+TEST(FaultsOf, RejectsOrDropsAsTheRulesSay) {
     struct Case {
         const char* why;
         Steps steps;
         std::optional<Direction> direction;
-        bool maySave;
+        Faults faults;
     };
     const std::vector<Case> table = {
-        {"no level or one", {}, std::nullopt, false},
-        {"two equal levels", {.flats = 1}, Direction::Increasing, false},
-        {"two flat steps", {.rises = 1, .falls = 1, .flats = 2}, std::nullopt, false},
-        {"two falls when increasing", {.rises = 2, .falls = 2}, Direction::Increasing, false},
-        {"two rises when decreasing", {.rises = 2, .falls = 2}, Direction::Decreasing, false},
-        {"two rises and two falls with no direction", {.rises = 2, .falls = 2}, std::nullopt, true},
-        {"one fall when increasing", {.rises = 3, .falls = 1}, Direction::Increasing, true},
-        {"one rise when decreasing",
+        {"two flat steps", {.rises = 1, .falls = 1, .flats = 2}, std::nullopt, {.rejected = true}},
+        {"one flat step is dropped",
+         {.rises = 2, .flats = 1},
+         Direction::Increasing,
+         {.dropFlat = true}},
+        {"two falls when increasing",
+         {.rises = 2, .falls = 2},
+         Direction::Increasing,
+         {.rejected = true}},
+        {"two rises when decreasing",
+         {.rises = 2, .falls = 2},
+         Direction::Decreasing,
+         {.rejected = true}},
+        {"two rises and two falls with no direction", {.rises = 2, .falls = 2}, std::nullopt, {}},
+        {"one fall when increasing", {.rises = 3, .falls = 1}, Direction::Increasing, {}},
+        {"a first fall is dropped when increasing",
+         {.rises = 3, .falls = 1, .firstFalls = true},
+         Direction::Increasing,
+         {.dropFirst = true}},
+        {"a first fall dropped leaves a second",
+         {.rises = 3, .falls = 2, .firstFalls = true},
+         Direction::Increasing,
+         {.rejected = true, .dropFirst = true}},
+        {"a first fall is no fault when decreasing",
+         {.rises = 1, .falls = 3, .firstFalls = true},
+         Direction::Decreasing,
+         {}},
+        {"a rise left after a flat step dropped",
          {.rises = 1, .falls = 3, .flats = 1},
          Direction::Decreasing,
-         true},
+         {.rejected = true, .dropFlat = true}},
     };
-    for (const auto& [why, steps, direction, maySave] : table) {
+    for (const auto& [why, steps, direction, faults] : table) {
         SCOPED_TRACE(why);
-        EXPECT_EQ(maySaveUnder(steps, direction), maySave);
+        const Faults found = faultsOf(steps, direction);
+        EXPECT_EQ(found.rejected, faults.rejected);
+        EXPECT_EQ(found.dropFirst, faults.dropFirst);
+        EXPECT_EQ(found.dropFlat, faults.dropFlat);
     }
 }
 
