@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "integer_list.hpp"
+#include "node_blocks.hpp"
 #include "node_memory.hpp"
 
 namespace pairscore {

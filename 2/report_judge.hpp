@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "integer_list.hpp"
+#include "node_array.hpp"
 
 namespace reportsafe {
+
+// A report's levels, and the positions of its steps, in an array of nodes reset for each report.
+using IntegerArray = lists::NodeArray<std::int32_t>;
+using IntegerList = lists::LinkedList<std::int32_t, IntegerArray>;
 
 enum class Direction { Increasing = 0, Decreasing = 1 };
 

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <memory>
-#include <span>
-#include <stdexcept>
 #include <utility>
-#include <vector>
 
 // Every sequence of numbers in both programs is a doubly linked list whose nodes live in a store,
 // found by 32-bit positions: a node of a 32-bit value is 12 bytes, and emptying every list of a
-// store at once is one step, not a walk.
+// store at once is one step, not a walk. Each program has the stores that its lists need.
 namespace lists {
 
 // Where a node stands in its store.
@@ -30,135 +25,6 @@ struct Node {
     Value value;
     Position previous;
     Position next;
-};
-
-// Nodes in one array that grows as they are added, for lists that come and go together: reset()
-// forgets them all at once.
-template <class Value>
-class NodeArray {
-  public:
-    // Up to this many nodes' room is kept by reset(); a larger array goes.
-    static constexpr std::size_t keptNodes = 4096;
-
-    Node<Value>& operator[](Position at) { return nodes_[at]; }
-    const Node<Value>& operator[](Position at) const { return nodes_[at]; }
-
-    // Where the next node added will be.
-    [[nodiscard]] Position next() const { return static_cast<Position>(size_); }
-
-    // Adds `node` at next(). Throws std::length_error where no position is left.
-    void add(const Node<Value>& node) {
-        if (size_ == capacity_) [[unlikely]] {
-            grow();
-        }
-        nodes_[size_++] = node;
-    }
-
-    void reset() noexcept {
-        if (capacity_ > keptNodes) {
-            nodes_.reset();
-            capacity_ = 0;
-        }
-        size_ = 0;
-    }
-
-  private:
-    // Twice the room, the nodes moved over.
-    void grow() {
-        if (size_ == mostPositions) {
-            throw std::length_error("no position is left in the store");
-        }
-        const std::size_t room =
-            std::min<std::size_t>(std::max<std::size_t>(64, 2 * capacity_), mostPositions);
-        auto grown =
-            std::make_unique_for_overwrite<Node<Value>[]>(room);  // NOLINT(*-avoid-c-arrays)
-        std::copy_n(nodes_.get(), size_, grown.get());
-        nodes_ = std::move(grown);
-        capacity_ = room;
-    }
-
-    // The room past the nodes is left unset, which no standard container does.
-    std::unique_ptr<Node<Value>[]> nodes_;  // NOLINT(*-avoid-c-arrays)
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// Nodes in blocks of 2^BlockBits positions, in memory of the owner's that outlives the store,
-// for lists built apart and joined: a list's nodes move into another store with their blocks,
-// never one by one.
-template <class Value, unsigned BlockBits = 12>
-class NodeBlocks {
-  public:
-    static constexpr std::size_t blockNodes = std::size_t{1} << BlockBits;
-
-    explicit NodeBlocks(Position capacity = mostPositions) : capacity_(capacity) {}
-    NodeBlocks(const NodeBlocks&) = delete;
-    NodeBlocks& operator=(const NodeBlocks&) = delete;
-    NodeBlocks(NodeBlocks&&) = delete;
-    NodeBlocks& operator=(NodeBlocks&&) = delete;
-    ~NodeBlocks() = default;
-
-    Node<Value>& operator[](Position at) { return blocks_[at >> BlockBits][at & mask]; }
-    const Node<Value>& operator[](Position at) const { return blocks_[at >> BlockBits][at & mask]; }
-
-    // Takes `nodes` (at most blockNodes) as the next block, and returns its first position. The
-    // block's positions past the nodes are never used. Throws std::length_error where the
-    // store's capacity leaves no room for them.
-    Position place(std::span<Node<Value>> nodes) {
-        const Position first = end_;
-        if (std::uint64_t{first} + nodes.size() > capacity_) {
-            throw std::length_error("no room is left in the store");
-        }
-        blocks_.push_back(nodes.data());
-        end_ = static_cast<Position>(
-            std::min<std::uint64_t>(std::uint64_t{first} + blockNodes, capacity_));
-        return first;
-    }
-
-    // Hands `take` the nodes from position `from` up to `to`, in order, in runs that lie
-    // together in memory.
-    template <class Take>
-    void forEachRun(Position from, Position to, Take take) const {
-        while (from != to) {
-            const Position runEnd = std::min<Position>(to, (from | mask) + 1);
-            take(std::span<const Node<Value>>(&(*this)[from], runEnd - from));
-            from = runEnd;
-        }
-    }
-
-    // Whether adopt(other) finds room here for every node of `other`.
-    [[nodiscard]] bool hasRoomFor(const NodeBlocks& other) const {
-        return std::uint64_t{end_} + other.end_ <= capacity_;
-    }
-
-    // Makes room to adopt `other`, so that adopt(other) then throws nothing where
-    // hasRoomFor(other). Throws std::bad_alloc.
-    void reserveFor(const NodeBlocks& other) {
-        blocks_.reserve(blocks_.size() + other.blocks_.size());
-    }
-
-    // Takes every node of `other`, all of them the same number of positions on, which it
-    // returns, and leaves `other` empty: its lists then belong here, their positions that far
-    // on. Throws std::length_error where hasRoomFor(other) is false.
-    Position adopt(NodeBlocks& other) {
-        if (!hasRoomFor(other)) {
-            throw std::length_error("no room is left in the store");
-        }
-        reserveFor(other);
-        blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
-        const Position offset = end_;
-        end_ += other.end_;
-        other.blocks_.clear();
-        other.end_ = 0;
-        return offset;
-    }
-
-  private:
-    static constexpr Position mask = (Position{1} << BlockBits) - 1;
-
-    Position capacity_;
-    std::vector<Node<Value>*> blocks_;  // by position / blockNodes
-    Position end_ = 0;                  // where the next block begins
 };
 
 // A doubly linked list of `Value`, whose nodes live in a store that outlives it. It offers what
@@ -361,7 +227,3 @@ class LinkedList {
 };
 
 }  // namespace lists
-
-// The lists of the programs, and the store of the lists that come and go.
-using IntegerArray = lists::NodeArray<std::int32_t>;
-using IntegerList = lists::LinkedList<std::int32_t, IntegerArray>;

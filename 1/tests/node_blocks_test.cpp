@@ -1,0 +1,101 @@
+#include "node_blocks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "list_model.hpp"
+
+namespace {
+
+using testsupport::expectSame;
+using testsupport::Model;
+using testsupport::removeOne;
+using Value = testsupport::ModelValue;
+// Blocks of four nodes, so that a few numbers fill blocks and take more.
+using Blocks = lists::NodeBlocks<Value, 2>;
+using BlockList = lists::LinkedList<Value, Blocks>;
+using Node = lists::Node<Value>;
+
+// Pieces of random lengths, built as a program builds a piece of a column: their nodes placed
+// in blocks in an order of their own, each linked in turn at the back; each piece then joined
+// to the end of one list in one store, which random removals change meanwhile.
+void joinPiecesOfBlocks(std::uint32_t seed, int pieces) {
+    std::mt19937 random(seed);
+    std::vector<std::unique_ptr<Node[]>> memory;  // NOLINT(*-avoid-c-arrays)
+    Blocks nodes;
+    BlockList list(nodes);
+    Model model;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const std::size_t count = random() % 23;
+        Blocks pieceNodes;
+        for (std::size_t placed = 0; placed < count; placed += Blocks::blockNodes) {
+            const std::size_t size = std::min(Blocks::blockNodes, count - placed);
+            memory.push_back(std::make_unique<Node[]>(size));  // NOLINT(*-avoid-c-arrays)
+            pieceNodes.place({memory.back().get(), size});
+        }
+        std::vector<lists::Position> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        BlockList pieceList(pieceNodes);
+        for (const lists::Position at : order) {
+            const auto value = static_cast<Value>(random() % 1000);
+            pieceList.linkBack(at, value);
+            model.push_back(value);
+        }
+        ASSERT_TRUE(nodes.hasRoomFor(pieceNodes));
+        list.takeOver(pieceList);
+        expectSame(pieceList, {});
+        for (auto removals = random() % 4; removals != 0; --removals) {
+            removeOne(list, model, random);
+        }
+        expectSame(list, model);
+        if (testing::Test::HasFailure()) {
+            FAIL() << "after piece " << piece;
+        }
+    }
+}
+
+TEST(LinkedList, DoesWhatAStandardListDoesAsPiecesOfBlocksJoin) {
+    for (const std::uint32_t seed : {4U, 5U}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        joinPiecesOfBlocks(seed, 300);
+    }
+}
+
+TEST(NodeBlocks, RefusesToGoPastItsCapacity) {
+    // Ten positions in blocks of four: two blocks and half of a third.
+    std::array<Node, 4> memory{};
+    Blocks nodes(10);
+    nodes.place(memory);
+    nodes.place(memory);
+    EXPECT_THROW(nodes.place(memory), std::length_error);
+    EXPECT_NO_THROW(nodes.place(std::span(memory).first(2)));
+
+    // Another store's nodes begin at a block's start: 4 + 4 positions fit, 4 + 5 do not.
+    Blocks joined(8);
+    BlockList into(joined);
+    into.linkBack(joined.place(std::span(memory).first(1)), 1);
+    Blocks fits;
+    BlockList fitting(fits);
+    fitting.linkBack(fits.place(std::span(memory).subspan(1, 3)), 2);
+    ASSERT_TRUE(joined.hasRoomFor(fits));
+    into.takeOver(fitting);
+    expectSame(into, {1, 2});
+    Blocks tooMany;
+    tooMany.place(memory);
+    tooMany.place(std::span(memory).first(1));
+    EXPECT_FALSE(joined.hasRoomFor(tooMany));
+    EXPECT_THROW(joined.adopt(tooMany), std::length_error);
+    expectSame(into, {1, 2});
+}
+
+}  // namespace

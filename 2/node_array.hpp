@@ -1,0 +1,63 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+
+#include "integer_list.hpp"
+
+namespace lists {
+
+// Nodes in one array that grows as they are added, for lists that come and go together: reset()
+// forgets them all at once.
+template <class Value>
+class NodeArray {
+  public:
+    // Up to this many nodes' room is kept by reset(); a larger array goes.
+    static constexpr std::size_t keptNodes = 4096;
+
+    Node<Value>& operator[](Position at) { return nodes_[at]; }
+    const Node<Value>& operator[](Position at) const { return nodes_[at]; }
+
+    // Where the next node added will be.
+    [[nodiscard]] Position next() const { return static_cast<Position>(size_); }
+
+    // Adds `node` at next(). Throws std::length_error where no position is left.
+    void add(const Node<Value>& node) {
+        if (size_ == capacity_) [[unlikely]] {
+            grow();
+        }
+        nodes_[size_++] = node;
+    }
+
+    void reset() noexcept {
+        if (capacity_ > keptNodes) {
+            nodes_.reset();
+            capacity_ = 0;
+        }
+        size_ = 0;
+    }
+
+  private:
+    // Twice the room, the nodes moved over.
+    void grow() {
+        if (size_ == mostPositions) {
+            throw std::length_error("no position is left in the store");
+        }
+        const std::size_t room =
+            std::min<std::size_t>(std::max<std::size_t>(64, 2 * capacity_), mostPositions);
+        auto grown =
+            std::make_unique_for_overwrite<Node<Value>[]>(room);  // NOLINT(*-avoid-c-arrays)
+        std::copy_n(nodes_.get(), size_, grown.get());
+        nodes_ = std::move(grown);
+        capacity_ = room;
+    }
+
+    // The room past the nodes is left unset, which no standard container does.
+    std::unique_ptr<Node<Value>[]> nodes_;  // NOLINT(*-avoid-c-arrays)
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace lists

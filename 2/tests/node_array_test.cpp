@@ -1,0 +1,96 @@
+#include "node_array.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "list_model.hpp"
+
+namespace {
+
+using testsupport::expectSame;
+using testsupport::Model;
+using testsupport::removeOne;
+using Value = testsupport::ModelValue;
+using Array = lists::NodeArray<Value>;
+using ArrayList = lists::LinkedList<Value, Array>;
+
+// Two lists in one array of nodes, beside their models, changed by random operations; where
+// `resetEvery` is not 0, the array is reset that often, emptying both lists at once, and fills
+// again from its start.
+void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
+    std::mt19937 random(seed);
+    Array nodes;
+    std::array<ArrayList, 2> lists{ArrayList(nodes), ArrayList(nodes)};
+    std::array<Model, 2> models;
+    for (int step = 1; step <= operations; ++step) {
+        const auto which = random() % 2;
+        ArrayList& list = lists[which];
+        Model& model = models[which];
+        const auto value = static_cast<Value>(random()) - (Value{1} << 31U);
+        switch (random() % 6) {
+            case 0:
+                list.push_front(value);
+                model.push_front(value);
+                break;
+            case 1:
+                list.push_back(value);
+                model.push_back(value);
+                break;
+            case 2:
+            case 3:
+                removeOne(list, model, random);
+                break;
+            case 4:
+                // Copies that join the other list, but not so often that lists grow without end.
+                if (model.size() < 40) {
+                    ArrayList copy(list);
+                    lists[1 - which].splice(copy);
+                    models[1 - which].insert(models[1 - which].end(), model.begin(), model.end());
+                }
+                break;
+            default:
+                if (random() % 8 == 0) {
+                    list.clear();
+                    model.clear();
+                }
+                break;
+        }
+        if (resetEvery != 0 && step % resetEvery == 0) {
+            for (std::size_t index = 0; index < lists.size(); ++index) {
+                lists[index].clear();
+                models[index].clear();
+            }
+            nodes.reset();
+        }
+        for (std::size_t index = 0; index < lists.size(); ++index) {
+            expectSame(lists[index], models[index]);
+        }
+        if (testing::Test::HasFailure()) {
+            FAIL() << "after step " << step;
+        }
+    }
+}
+
+TEST(LinkedList, DoesWhatAStandardListDoesInAnArrayThatGrowsAndIsReset) {
+    struct Case {
+        const char* why;
+        std::uint32_t seed;
+        int operations;
+        int resetEvery;
+    };
+    const std::vector<Case> table = {
+        {"long lists, the array growing many times", 1, 3000, 0},
+        {"the array filled again after each reset", 2, 3000, 37},
+        {"a reset after every few operations", 3, 2000, 3},
+    };
+    for (const auto& [why, seed, operations, resetEvery] : table) {
+        SCOPED_TRACE(why);
+        changeListsOfAnArray(seed, operations, resetEvery);
+    }
+}
+
+}  // namespace
