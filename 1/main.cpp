@@ -27,7 +27,7 @@ std::int64_t simscore = 0;
 int main() {
     return io::runProgram("pairscore", []() -> io::Outcome {
         const auto plan = pairscore::plan();
-        // Read input.txt into the two columns, the pieces of the file worked out on every core.
+        // Read input.txt into the two columns, the pieces of the file read on every core.
         pairscore::ColumnBuilder columns(listOne, listTwo);
         {
             // The input, input.txt: this block closes it as soon as reading ends.
@@ -36,7 +36,7 @@ int main() {
                 return *failure;
             }
         }
-        // Count the right column and score the left, partition by partition on every core.
+        // Count listTwo and score listOne, partition by partition on every core.
         const auto total =
             pairscore::simscoreOf(columns.listOne(), columns.listTwo(), plan.threads);
         if (!total) {

@@ -63,7 +63,7 @@ std::optional<Failure> ColumnBuilder::finish() const {
     if (numbers_ % 2 == 0) {
         return std::nullopt;
     }
-    // The numbers so far make whole pairs but the last, which went to the left column.
+    // The numbers so far make whole pairs but the last, which went to listOne.
     return Failure{lastNumberLine_, std::to_string(listOne_.list().back()) + " has no partner"};
 }
 

@@ -42,7 +42,7 @@ template <class Take>
 NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
     NumbersRead read;
     const char* const last = bytes.data() + bytes.size();
-    // The counts are kept here, where they stay in registers, and handed over at the end.
+    // The counts are kept here, where they stay in registers, and returned at the end.
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;
     for (const char* at = bytes.data(); at != last;) {
@@ -84,7 +84,7 @@ inline constexpr reader::Items wholeNumbers = {
 };
 
 // The numbers of one piece of the file, in order, taken in turn into two lists. Whether the first
-// of them is a left or a right number depends on how many came before, which only the pieces
+// of them goes to listOne or to listTwo depends on how many came before, which only the pieces
 // before know. The nodes of both lie in memory that goes back with the piece unless the piece
 // is joined into the columns.
 struct PieceNumbers {
@@ -143,7 +143,7 @@ class ColumnBuilder {
 
   private:
     // The numbers of a piece that go to listOne, and those that go to listTwo: a piece whose first
-    // number is a right one began inside a pair.
+    // number goes to listTwo began inside a pair.
     template <class Numbers>
     [[nodiscard]] auto& listOneOf(Numbers& piece) const {
         return numbers_ % 2 != 0 ? piece.second : piece.first;
@@ -165,7 +165,7 @@ inline reader::Plan plan() {
     return reader::planForThisMachine(std::size_t{1} << 20U);
 }
 
-// Reads all of `source` into the columns, in pieces worked out on the threads of `plan`, whose
+// Reads all of `source` into the columns, in pieces read on the threads of `plan`, whose
 // nodes lie in `memory`, spread over the partitions for the threads of `plan`. Returns the first
 // failure in file order.
 std::optional<Failure> readColumns(reader::Source& source, const reader::Plan& plan,

@@ -104,7 +104,7 @@ inline reader::Plan plan() {
     return reader::planForThisMachine(std::size_t{256} << 10U);
 }
 
-// Reads all of `source` in pieces worked out on the threads of `plan`, joining them in
+// Reads all of `source` in pieces read on the threads of `plan`, joining them in
 // `joiner`, and returns the first failure in file order.
 std::optional<Failure> countReports(reader::Source& source, const reader::Plan& plan,
                                     ReportJoiner& joiner);

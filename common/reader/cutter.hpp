@@ -13,7 +13,7 @@
 
 namespace reader {
 
-// How the input is cut and shared out: pieces of about `pieceSize` bytes, worked out on
+// How the input is cut and shared out: pieces of about `pieceSize` bytes, read on
 // `threads` threads.
 struct Plan {
     std::size_t pieceSize;

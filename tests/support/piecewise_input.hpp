@@ -58,7 +58,7 @@ class StringSource : public reader::Source {
 // of the tests and the fuzzers.
 inline const ReadingWay wholeAtOnce{std::string::npos, {.pieceSize = 1 << 16, .threads = 1}};
 
-// Ways that put the ends of the pieces everywhere in a short input, worked out on one thread and
+// Ways that put the ends of the pieces everywhere in a short input, read on one thread and
 // on several, in short reads and long.
 inline std::vector<ReadingWay> manyWaysOfReading() {
     std::vector<ReadingWay> ways;

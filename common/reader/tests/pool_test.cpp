@@ -45,7 +45,7 @@ std::vector<std::size_t> squaresUpTo(std::size_t count) {
     return squares;
 }
 
-std::vector<std::size_t> squaresOnACrew(unsigned threads, std::size_t capacity, std::size_t count) {
+std::vector<std::size_t> squaresOnAPool(unsigned threads, std::size_t capacity, std::size_t count) {
     const auto makeWorker = [] { return [](std::size_t task) { return square(task); }; };
     Pool<std::size_t, decltype(makeWorker)> pool(threads, capacity, makeWorker);
     return submitAndCollect(pool, count);
@@ -55,7 +55,7 @@ TEST(Pool, GivesTheResultsInOrderWhateverTheThreadsAndTheRoom) {
     for (const unsigned threads : {0U, 1U, 2U, 3U, 8U}) {
         for (const std::size_t capacity : {0U, 1U, 2U, 3U, 8U, 64U}) {
             for (const std::size_t count : {0U, 1U, 2U, 7U, 100U}) {
-                EXPECT_EQ(squaresOnACrew(threads, capacity, count), squaresUpTo(count))
+                EXPECT_EQ(squaresOnAPool(threads, capacity, count), squaresUpTo(count))
                     << threads << " threads, room for " << capacity << ", " << count << " tasks";
             }
         }

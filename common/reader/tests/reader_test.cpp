@@ -142,7 +142,7 @@ TEST(Read, NamesTheLineReadWhereverTheMemoryRunsOut) {
         std::int64_t line;
     };
     const std::vector<Case> cases = {
-        {"working out the piece", Where::worker, 3},
+        {"running the piece", Where::worker, 3},
         {"preparing to join the piece", Where::join, 3},
         {"making a worker", Where::makingAWorker, 1},
         {"reading the piece", Where::reading, 3},
