@@ -43,18 +43,6 @@ struct Differences {
     Differences(IntegerArray& positions, DifferenceStore& differences)
         : diffs(differences), increaseAt(positions), decreaseAt(positions), zeroAt(positions) {}
 
-    [[nodiscard]] IntegerList& positionsOf(StepKind kind) {
-        switch (kind) {
-            case StepKind::rise:
-                return increaseAt;
-            case StepKind::fall:
-                return decreaseAt;
-            case StepKind::flat:
-                break;
-        }
-        return zeroAt;
-    }
-
     [[nodiscard]] Steps steps() const {
         return {increaseAt.size(), decreaseAt.size(), zeroAt.size(),
                 !diffs.empty() && diffs.front() < 0};
@@ -82,7 +70,18 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
         previous = *current;
         found.diffSum += d;
         found.diffs.push_back(d);
-        found.positionsOf(kindOf(d)).push_front(static_cast<std::int32_t>(position));
+        const auto at = static_cast<std::int32_t>(position);
+        switch (kindOf(d)) {
+            case StepKind::rise:
+                found.increaseAt.push_front(at);
+                break;
+            case StepKind::fall:
+                found.decreaseAt.push_front(at);
+                break;
+            case StepKind::flat:
+                found.zeroAt.push_front(at);
+                break;
+        }
     }
     return found;
 }
