@@ -46,6 +46,23 @@ struct Faults {
     bool dropFlat = false;
 };
 
-Faults faultsOf(const Steps& steps, const std::optional<Direction>& direction);
+// Inline, so that the judge's own test of it costs no call for each report.
+inline Faults faultsOf(const Steps& steps, const std::optional<Direction>& direction) {
+    const bool increasing = direction == Direction::Increasing;
+    const bool decreasing = direction == Direction::Decreasing;
+    Faults faults;
+    // Only an increasing report forgives a bad first step, by dropping its first level; and one
+    // flat step is forgiven by dropping the later level of its pair.
+    faults.dropFirst = increasing && steps.firstFalls;
+    faults.dropFlat = steps.flats == 1;
+    const std::size_t fallsLeft = steps.falls - (faults.dropFirst ? 1 : 0);
+    // More than one step against the direction, or more than one flat step, is rejected; and so
+    // is a step against the direction left after a drop, a second fault.
+    const bool oppositeSteps = (increasing && fallsLeft > 1) || (decreasing && steps.rises > 1);
+    const bool secondFault = (faults.dropFirst || faults.dropFlat) &&
+                             ((decreasing && steps.rises != 0) || (increasing && fallsLeft != 0));
+    faults.rejected = oppositeSteps || steps.flats > 1 || secondFault;
+    return faults;
+}
 
 }  // namespace reportsafe
