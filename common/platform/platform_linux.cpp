@@ -1,27 +1,18 @@
-#include "platform.hpp"
+// The platform layer of Linux, on x86-64 and on 64-bit ARM alike.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <memory>
 #include <thread>
 
 #include "cpu_quota.hpp"
+#include "platform.hpp"
 #include "sanitizers.hpp"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-// So that std::max stays a function; MinGW's C++ headers ask for it themselves.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mman.h>
-#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <pthread.h>
@@ -38,7 +29,6 @@ namespace {
 }  // namespace
 
 unsigned usableCpuCount() {
-#ifdef __linux__
     // The affinity mask, which `taskset` and container limits narrow, unlike the number of CPUs
     // that the machine has; a CPU quota narrows it further.
     cpu_set_t allowed{};
@@ -46,20 +36,12 @@ unsigned usableCpuCount() {
                                   ? static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)))
                                   : std::max(1U, std::thread::hardware_concurrency());
     return std::min(affinity, cgroupCpuQuota("/").value_or(affinity));
-#else
-    return std::max(1U, std::thread::hardware_concurrency());
-#endif
 }
 
 std::size_t hugePageBytes() {
-#ifdef __linux__
     return std::size_t{2} << 20U;
-#else
-    return 0;
-#endif
 }
 
-#ifdef __linux__
 void* mapHugePages(std::size_t bytes) noexcept {
     // A mapping a huge page longer, whose ends are given back around the aligned block.
     const std::size_t hugePage = hugePageBytes();
@@ -83,13 +65,6 @@ void* mapHugePages(std::size_t bytes) noexcept {
 void unmapHugePages(void* block, std::size_t bytes) noexcept {
     munmap(block, bytes);
 }
-#else
-void* mapHugePages(std::size_t /*bytes*/) noexcept {
-    return nullptr;
-}
-
-void unmapHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
-#endif
 
 void useLeanThreads() {
 #ifdef __GLIBC__
@@ -117,23 +92,11 @@ void widenPipe([[maybe_unused]] std::FILE* file, [[maybe_unused]] std::size_t by
 }
 
 void ignoreWriteSignals() {
-#ifndef _WIN32
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-#endif
 }
 
 int writeFailure(int error) {
-#ifdef _WIN32
-    // A pipe whose reading end is closed: Windows says that it is being closed, Wine that it is
-    // not connected.
-    const DWORD systemError = GetLastError();
-    if (error == EINVAL &&
-        (systemError == ERROR_NO_DATA || systemError == ERROR_PIPE_NOT_CONNECTED ||
-         systemError == ERROR_BROKEN_PIPE)) {
-        return EPIPE;
-    }
-#endif
     return error;
 }
 

@@ -4,8 +4,9 @@
 #include <cstdio>
 
 // The one place where the programs ask the operating system for what the standard library does
-// not give. It serves the four builds: Linux on x86-64 and on 64-bit ARM, which use the same calls,
-// and 32-bit and 64-bit Windows; each function says where they differ.
+// not give. It serves the four builds, each from the file of its system, which the build chooses:
+// platform_linux.cpp for Linux on x86-64 and on 64-bit ARM, which use the same calls, and
+// platform_windows.cpp for 32-bit and 64-bit Windows; each function says where they differ.
 namespace platform {
 
 // The number of CPUs that this process may run on. On Linux, those of its affinity mask (which
