@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "integer_list.hpp"
@@ -30,12 +30,12 @@ class NodeBlocks {
     const Node<Value>& operator[](Position at) const { return blocks_[at >> BlockBits][at & mask]; }
 
     // Takes `nodes` (at most blockNodes) as the next block, and returns its first position. The
-    // block's positions past the nodes are never used. Throws std::length_error where the
+    // block's positions past the nodes are never used. Throws std::bad_alloc where the
     // store's capacity leaves no room for them.
     Position place(std::span<Node<Value>> nodes) {
         const Position first = end_;
         if (std::uint64_t{first} + nodes.size() > capacity_) {
-            throw std::length_error("no room is left in the store");
+            throw std::bad_alloc();
         }
         blocks_.push_back(nodes.data());
         end_ = static_cast<Position>(
@@ -67,10 +67,10 @@ class NodeBlocks {
 
     // Takes every node of `other`, all of them the same number of positions on, which it
     // returns, and leaves `other` empty: its lists then belong here, their positions that far
-    // on. Throws std::length_error where hasRoomFor(other) is false.
+    // on. Throws std::bad_alloc where hasRoomFor(other) is false.
     Position adopt(NodeBlocks& other) {
         if (!hasRoomFor(other)) {
-            throw std::length_error("no room is left in the store");
+            throw std::bad_alloc();
         }
         reserveFor(other);
         blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());

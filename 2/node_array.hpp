@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
+#include <new>
 
 #include "integer_list.hpp"
 
@@ -23,7 +23,7 @@ class NodeArray {
     // Where the next node added will be.
     [[nodiscard]] Position next() const { return static_cast<Position>(size_); }
 
-    // Adds `node` at next(). Throws std::length_error where no position is left.
+    // Adds `node` at next(). Throws std::bad_alloc where no position is left.
     void add(const Node<Value>& node) {
         if (size_ == capacity_) [[unlikely]] {
             grow();
@@ -43,7 +43,7 @@ class NodeArray {
     // Twice the room, the nodes moved over.
     void grow() {
         if (size_ == mostPositions) {
-            throw std::length_error("no position is left in the store");
+            throw std::bad_alloc();
         }
         const std::size_t room =
             std::min<std::size_t>(std::max<std::size_t>(64, 2 * capacity_), mostPositions);

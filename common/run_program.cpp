@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 #include "platform.hpp"
 
@@ -61,9 +60,6 @@ int runProgram(std::string_view program, const std::function<Outcome()>& body) {
     try {
         outcome = body();
     } catch (const std::bad_alloc&) {
-        outcome = Failure{std::nullopt, "out of memory"};
-    } catch (const std::length_error&) {
-        // A container asked to grow beyond what a 32-bit program can address.
         outcome = Failure{std::nullopt, "out of memory"};
     }
     if (const auto* failure = std::get_if<Failure>(&outcome)) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <random>
 #include <span>
@@ -77,7 +78,7 @@ TEST(NodeBlocks, RefusesToGoPastItsCapacity) {
     Blocks nodes(10);
     nodes.place(memory);
     nodes.place(memory);
-    EXPECT_THROW(nodes.place(memory), std::length_error);
+    EXPECT_THROW(nodes.place(memory), std::bad_alloc);
     EXPECT_NO_THROW(nodes.place(std::span(memory).first(2)));
 
     // Another store's nodes begin at a block's start: 4 + 4 positions fit, 4 + 5 do not.
@@ -94,7 +95,7 @@ TEST(NodeBlocks, RefusesToGoPastItsCapacity) {
     tooMany.place(memory);
     tooMany.place(std::span(memory).first(1));
     EXPECT_FALSE(joined.hasRoomFor(tooMany));
-    EXPECT_THROW(joined.adopt(tooMany), std::length_error);
+    EXPECT_THROW(joined.adopt(tooMany), std::bad_alloc);
     expectSame(into, {1, 2});
 }
 
