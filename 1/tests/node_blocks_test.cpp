@@ -10,7 +10,6 @@
 #include <numeric>
 #include <random>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "list_model.hpp"

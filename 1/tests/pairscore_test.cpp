@@ -215,4 +215,8 @@ TEST(Pairscore, ReportsRunningOutOfMemory) {
         "pairscore: input\\.txt:[0-9]+: out of memory while reading this line\n");
 }
 
+TEST(Pairscore, ReportsRunningOutOfMemoryFromItsStart) {
+    testsupport::expectOutOfMemoryReportedFromTheStart(program, "3 4 4 3\n", "total distance: 7\n");
+}
+
 }  // namespace

@@ -181,4 +181,8 @@ TEST(Reportsafe, ReportsRunningOutOfMemory) {
         "reportsafe: input\\.txt:1: out of memory while reading this line\n");
 }
 
+TEST(Reportsafe, ReportsRunningOutOfMemoryFromItsStart) {
+    testsupport::expectOutOfMemoryReportedFromTheStart(program, "1 2 3\n", answer(1, 1));
+}
+
 }  // namespace

@@ -564,20 +564,78 @@ void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
     EXPECT_LE(started, threadsPerCpu * quota);
 }
 
-void expectOutOfMemoryReported(const Program& program, std::string_view input,
-                               const std::string& errPattern) {
+namespace {
+
+// Why a limit on address space cannot hold `program` to a little memory, or nothing where it can.
+std::string whyAddressSpaceCannotBeLimited(const Program& program) {
     if (!program.launcher.empty()) {
-        GTEST_SKIP() << "an address-space limit would hold " << program.launcher
-                     << " itself, not the program alone";
+        return "an address-space limit would hold " + program.launcher +
+               " itself, not the program alone";
     }
     if (build::withSanitizer) {
-        GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+        return "the sanitizers reserve more address space than the limit allows";
+    }
+    return "";
+}
+
+}  // namespace
+
+void expectOutOfMemoryReported(const Program& program, std::string_view input,
+                               const std::string& errPattern) {
+    if (const auto why = whyAddressSpaceCannotBeLimited(program); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     constexpr std::size_t limit = std::size_t{64} << 20U;
     const auto result = runWithInput(program, input, {.addressSpaceLimit = limit});
     EXPECT_EQ(result.out, "");
     EXPECT_THAT(result.err, testing::MatchesRegex(onPlatformOf(program, errPattern)));
     EXPECT_EQ(result.status, 1);
+}
+
+void expectOutOfMemoryReportedFromTheStart(const Program& program, std::string_view input,
+                                           const std::string& out) {
+    if (const auto why = whyAddressSpaceCannotBeLimited(program); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const TempDir directory;
+    directory.write("input.txt", input);
+    const auto runUnder = [&](std::size_t limit) {
+        return runIn(directory, program, {.addressSpaceLimit = limit});
+    };
+    const auto answers = [&](const RunResult& result) {
+        return result.status == 0 && result.out == onPlatformOf(program, out) && result.err.empty();
+    };
+    // The least limit that gives the answer, to a page.
+    constexpr std::size_t page = std::size_t{4} << 10U;
+    std::size_t enough = std::size_t{64} << 20U;
+    std::size_t tooLittle = 0;
+    ASSERT_TRUE(answers(runUnder(enough)));
+    while (enough - tooLittle > page) {
+        const std::size_t middle = (tooLittle + enough) / 2 / page * page;
+        (answers(runUnder(middle)) ? enough : tooLittle) = middle;
+    }
+    // Below it, down to the first limit at which exec or the loader fails (status 127).
+    const std::vector<std::string> refusals = {
+        onPlatformOf(program, program.name + ": input.txt: out of memory\n"),
+        onPlatformOf(program,
+                     program.name + ": input.txt:1: out of memory while reading this line\n"),
+    };
+    int refused = 0;
+    for (std::size_t limit = enough - page; limit >= page; limit -= page) {
+        const auto result = runUnder(limit);
+        if (result.status == 127 && result.out.empty()) {
+            break;
+        }
+        const bool refusal =
+            result.status == 1 && result.out.empty() &&
+            std::find(refusals.begin(), refusals.end(), result.err) != refusals.end();
+        EXPECT_TRUE(refusal || answers(result))
+            << "under " << limit / 1024 << " KiB: status " << result.status
+            << ", standard output \"" << result.out << "\", standard error \"" << result.err
+            << "\"";
+        refused += refusal ? 1 : 0;
+    }
+    EXPECT_GT(refused, 0) << "no limit below the answer's was refused for want of memory";
 }
 
 }  // namespace testsupport

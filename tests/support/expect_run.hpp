@@ -106,4 +106,13 @@ void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
 void expectOutOfMemoryReported(const Program& program, std::string_view input,
                                const std::string& errPattern);
 
+// Expects `program`, under each limit on its address space from the least at which it starts at
+// all up to the least at which it gives `out` for `input` (one line), a page apart, either not to
+// start (exec or the loader fails), or to refuse for want of memory with status 1 and nothing on
+// standard output, or to answer: never to end otherwise, as by std::terminate where even the
+// first allocation fails. Skips, saying why, where the limit cannot be set for the program alone
+// or the build reserves address space of its own.
+void expectOutOfMemoryReportedFromTheStart(const Program& program, std::string_view input,
+                                           const std::string& out);
+
 }  // namespace testsupport
