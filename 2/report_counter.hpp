@@ -83,7 +83,9 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory);
 class ReportJoiner {
   public:
     // Adding a piece needs nothing to be made ready, and no piece is refused.
-    std::optional<std::string> prepare(const PieceCount& /*piece*/) const { return std::nullopt; }
+    [[nodiscard]] static std::optional<std::string> prepare(const PieceCount& /*piece*/) {
+        return std::nullopt;
+    }
     // Adds the next piece, which has no failure.
     void add(const PieceCount& piece) noexcept;
 

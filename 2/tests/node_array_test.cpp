@@ -28,8 +28,8 @@ void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
     std::array<Model, 2> models;
     for (int step = 1; step <= operations; ++step) {
         const auto which = random() % 2;
-        ArrayList& list = lists[which];
-        Model& model = models[which];
+        ArrayList& list = lists.at(which);
+        Model& model = models.at(which);
         const auto value = static_cast<Value>(random()) - (Value{1} << 31U);
         switch (random() % 6) {
             case 0:
@@ -48,8 +48,9 @@ void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
                 // Copies that join the other list, but not so often that lists grow without end.
                 if (model.size() < 40) {
                     ArrayList copy(list);
-                    lists[1 - which].splice(copy);
-                    models[1 - which].insert(models[1 - which].end(), model.begin(), model.end());
+                    lists.at(1 - which).splice(copy);
+                    Model& other = models.at(1 - which);
+                    other.insert(other.end(), model.begin(), model.end());
                 }
                 break;
             default:
@@ -61,13 +62,13 @@ void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
         }
         if (resetEvery != 0 && step % resetEvery == 0) {
             for (std::size_t index = 0; index < lists.size(); ++index) {
-                lists[index].clear();
-                models[index].clear();
+                lists.at(index).clear();
+                models.at(index).clear();
             }
             nodes.reset();
         }
         for (std::size_t index = 0; index < lists.size(); ++index) {
-            expectSame(lists[index], models[index]);
+            expectSame(lists.at(index), models.at(index));
         }
         if (testing::Test::HasFailure()) {
             FAIL() << "after step " << step;

@@ -83,7 +83,7 @@ class SourceShortOfMemory : public Source {
 
 struct Outcome {
     std::optional<Failure> failure;
-    std::int64_t lineReached;
+    std::int64_t lineReached = 0;
 
     bool operator==(const Outcome&) const = default;
 };
