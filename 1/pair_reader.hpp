@@ -54,9 +54,12 @@ NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
         std::int32_t number = 0;
         const auto [numberEnd, error] = text::readInt32(at, last, number, bytes.data());
         if (error != std::errc{}) {
+            // The quote shows no more of the token than its first bytes, and only they are
+            // looked at: what is in view may be long.
             const std::string_view rest(at, static_cast<std::size_t>(last - at));
-            const auto token = rest.substr(0, rest.find_first_of(spaces));
-            if (end == InputEnd::inView || token.size() != rest.size() ||
+            const auto shown = rest.substr(0, text::longestQuote + 1);
+            const auto token = shown.substr(0, shown.find_first_of(spaces));
+            if (end == InputEnd::inView || token.size() < shown.size() ||
                 (text::failsWhateverFollows(rest, error) && text::quoteKnown(rest))) {
                 read.failure = reader::PieceFailure{lineEnds + 1, describeBadToken(token, error)};
             }
