@@ -1,16 +1,34 @@
 #include "pair_reader.hpp"
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
 namespace pairscore {
 
+namespace {
+
 std::string describeBadToken(std::string_view token, std::errc error) {
     if (error == std::errc::result_out_of_range) {
         return text::quote(token) + " is outside the 32-bit range";
     }
     return text::quote(token) + " is not a number";
+}
+
+}  // namespace
+
+std::optional<reader::PieceFailure> refusalOf(std::string_view rest, std::errc error, InputEnd end,
+                                              std::int64_t line) {
+    // The quote shows no more of the token than its first bytes, and only they are looked at:
+    // what is in view may be long.
+    const auto shown = rest.substr(0, text::longestQuote + 1);
+    const auto token = shown.substr(0, shown.find_first_of(spaces));
+    if (end == InputEnd::inView || token.size() < shown.size() ||
+        (text::failsWhateverFollows(rest, error) && text::quoteKnown(rest))) {
+        return reader::PieceFailure{line, describeBadToken(token, error)};
+    }
+    return std::nullopt;
 }
 
 PieceNumbers PieceReader::operator()(std::string_view piece) {

@@ -31,7 +31,11 @@ struct NumbersRead {
     std::optional<reader::PieceFailure> failure;
 };
 
-std::string describeBadToken(std::string_view token, std::errc error);
+// What is wrong with the token that `rest` begins with, on `line`, which readInt32 refused with
+// `error`; nothing where the input goes on beyond `rest` and what follows might still change the
+// refusal or its message.
+std::optional<reader::PieceFailure> refusalOf(std::string_view rest, std::errc error, InputEnd end,
+                                              std::int64_t line);
 
 // The parser of the input. Hands take(number) each integer of `bytes`, in order: numbers are
 // separated by white space, and a token may hold several, each ended by a byte that cannot
@@ -53,16 +57,9 @@ NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
         }
         std::int32_t number = 0;
         const auto [numberEnd, error] = text::readInt32(at, last, number, bytes.data());
-        if (error != std::errc{}) {
-            // The quote shows no more of the token than its first bytes, and only they are
-            // looked at: what is in view may be long.
-            const std::string_view rest(at, static_cast<std::size_t>(last - at));
-            const auto shown = rest.substr(0, text::longestQuote + 1);
-            const auto token = shown.substr(0, shown.find_first_of(spaces));
-            if (end == InputEnd::inView || token.size() < shown.size() ||
-                (text::failsWhateverFollows(rest, error) && text::quoteKnown(rest))) {
-                read.failure = reader::PieceFailure{lineEnds + 1, describeBadToken(token, error)};
-            }
+        if (error != std::errc{}) [[unlikely]] {
+            read.failure = refusalOf(std::string_view(at, static_cast<std::size_t>(last - at)),
+                                     error, end, lineEnds + 1);
             break;
         }
         take(number);
