@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
+
+#include "counted.hpp"
 
 namespace reader {
 namespace {
@@ -39,19 +40,6 @@ Run runTasks(std::size_t count, unsigned threads, const Trouble& trouble) {
     Run run;
     std::atomic<int> tries = 0;
     std::atomic<int> alive = 0;
-    struct Counted {
-        explicit Counted(std::atomic<int>& alive) : alive_(&alive) { ++*alive_; }
-        Counted(Counted&& other) noexcept : alive_(std::exchange(other.alive_, nullptr)) {}
-        Counted(const Counted&) = delete;
-        Counted& operator=(const Counted&) = delete;
-        Counted& operator=(Counted&&) = delete;
-        ~Counted() {
-            if (alive_ != nullptr) {
-                --*alive_;
-            }
-        }
-        std::atomic<int>* alive_;
-    };
     const auto submitting = std::this_thread::get_id();
     auto makeWorker = [&] {
         return [&, counted = Counted(alive)](std::size_t& task) {

@@ -7,8 +7,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
+
+#include "counted.hpp"
 
 namespace reader {
 namespace {
@@ -175,19 +176,7 @@ TEST(Pool, GivesWhatMakingAWorkerThrewAsTheResultOfTheTask) {
 class CountedWorker {
   public:
     CountedWorker(std::atomic<int>& alive, std::thread::id submitting)
-        : alive_(&alive), submitting_(submitting) {
-        ++*alive_;
-    }
-    CountedWorker(CountedWorker&& other) noexcept
-        : alive_(std::exchange(other.alive_, nullptr)), submitting_(other.submitting_) {}
-    CountedWorker(const CountedWorker&) = delete;
-    CountedWorker& operator=(const CountedWorker&) = delete;
-    CountedWorker& operator=(CountedWorker&&) = delete;
-    ~CountedWorker() {
-        if (alive_ != nullptr) {
-            --*alive_;
-        }
-    }
+        : counted_(alive), submitting_(submitting) {}
 
     std::size_t operator()(std::size_t task) const {
         if (task == 2 && std::this_thread::get_id() != submitting_) {
@@ -197,7 +186,7 @@ class CountedWorker {
     }
 
   private:
-    std::atomic<int>* alive_;
+    Counted counted_;
     std::thread::id submitting_;
 };
 
