@@ -193,11 +193,10 @@ TEST(OrderedWork, KeepsTheTasksJoinedForTheirMemoryAndLetsGoOfThemWhereItGoesAlo
     EXPECT_EQ(spentAfterJoining(4, true), std::vector<std::string>{""});
 }
 
-// Runs `count` tasks of `task` on `threads` threads, and joins their results in order, up to
-// what a task throws.
+// Runs `count` tasks of `task` on `threads` threads, and joins their results into `joined` in
+// order, up to what a task throws.
 template <class Task>
-std::vector<std::size_t> joinInOrder(std::size_t count, unsigned threads, Task task) {
-    std::vector<std::size_t> joined;
+void joinInOrder(std::size_t count, unsigned threads, Task task, std::vector<std::size_t>& joined) {
     auto makeWorker = [&task] { return task; };
     auto join = [&joined](std::size_t result) {
         joined.push_back(result);
@@ -210,7 +209,6 @@ std::vector<std::size_t> joinInOrder(std::size_t count, unsigned threads, Task t
         work.submit(std::size_t{index});
     }
     work.finish();
-    return joined;
 }
 
 TEST(OrderedWork, JoinsTheResultsOfIndicesInOrder) {
@@ -219,21 +217,26 @@ TEST(OrderedWork, JoinsTheResultsOfIndicesInOrder) {
         for (std::size_t index = 0; index < expected.size(); ++index) {
             expected[index] = index * index;
         }
-        EXPECT_EQ(joinInOrder(20, threads, [](std::size_t index) { return index * index; }),
-                  expected);
+        std::vector<std::size_t> joined;
+        joinInOrder(
+            20, threads, [](std::size_t index) { return index * index; }, joined);
+        EXPECT_EQ(joined, expected);
     }
 }
 
 TEST(OrderedWork, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
-    std::vector<std::size_t> joined;
-    const auto task = [&joined](std::size_t index) {
+    // The tasks run on other threads, so they touch nothing shared; only the joins record.
+    const auto task = [](std::size_t index) {
         if (index == 2) {
             throw std::runtime_error("thrown");
         }
-        joined.push_back(index);
         return index;
     };
-    EXPECT_THROW(joinInOrder(4, 4, task), std::runtime_error);
+    for (const unsigned threads : {1U, 4U}) {
+        std::vector<std::size_t> joined;
+        EXPECT_THROW(joinInOrder(4, threads, task, joined), std::runtime_error);
+        EXPECT_EQ(joined, (std::vector<std::size_t>{0, 1}));
+    }
 }
 
 TEST(OrderedWork, JoinsNothingPastARefusalWhereItGoesOnAlone) {
