@@ -126,7 +126,11 @@ void judgeUnderEachDirection(IntegerList& levels, PieceCount& count, DifferenceS
         safeOnACopyUnder(levels, steps, Direction::Increasing, differences) ? 1 : 0;
     leading.whenDecreasing +=
         safeOnACopyUnder(levels, steps, Direction::Decreasing, differences) ? 1 : 0;
-    leading.withNoDirection += evaluateReport(levels, count.direction, differences) ? 1 : 0;
+    // The judge builds its lists, as long as the report, before it asks the rules; the steps
+    // already at hand spare a report that they reject those lists.
+    const bool safe = !faultsOf(steps, std::nullopt).rejected &&
+                      evaluateReport(levels, count.direction, differences);
+    leading.withNoDirection += safe ? 1 : 0;
 }
 
 // Adds the verdict on one report to the counts of its piece.
