@@ -225,7 +225,8 @@ TEST(OrderedWork, JoinsTheResultsOfIndicesInOrder) {
 }
 
 TEST(OrderedWork, RethrowsWhatATaskThrowsAfterTheResultsBefore) {
-    // The tasks run on other threads, so they touch nothing shared; only the joins record.
+    // The tasks may run on other threads, so they touch nothing shared; only the joins, on this
+    // thread, record.
     const auto task = [](std::size_t index) {
         if (index == 2) {
             throw std::runtime_error("thrown");
