@@ -53,6 +53,8 @@ struct Differences {
     IntegerList decreaseAt;
     IntegerList zeroAt;
     std::int64_t diffSum = 0;
+    // How many neighbouring pairs lie more than maxGap apart.
+    std::size_t wideGaps = 0;
 };
 
 Differences classifyDifferences(const IntegerList& levels, DifferenceStore& differences) {
@@ -69,6 +71,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
         const std::int64_t d = *current - previous;
         previous = *current;
         found.diffSum += d;
+        found.wideGaps += std::abs(d) > maxGap ? 1 : 0;
         found.diffs.push_back(d);
         const auto at = static_cast<std::int32_t>(position);
         switch (kindOf(d)) {
@@ -104,6 +107,7 @@ bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
     if (faults.rejected) {
         return false;
     }
+    const std::size_t levelsAtFirst = levels.size();
     if (faults.dropFirst) {
         levels.pop_front();
         found.decreaseAt.pop_front();
@@ -120,6 +124,10 @@ bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
         dropAt(levels, found.decreaseAt.front());
     } else if (direction == Direction::Decreasing && found.increaseAt.size() == 1) {
         dropAt(levels, found.increaseAt.front());
+    }
+    // Levels that are all still there have the gaps that their differences show.
+    if (levels.size() == levelsAtFirst) {
+        return levels.size() >= 2 && found.wideGaps == 0;
     }
     return passesGapCheck(levels);
 }

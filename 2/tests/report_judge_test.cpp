@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoFaults", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, {true, true}},
         {"GapsOf3Pass", {{1, 4, 4, 7}}, {true}},
         {"AGapOver3Fails", {{1, 2, 7, 8, 9}, {9, 7, 6, 2, 1}}, {false, false}},
+        {"ADropTakesAGapOver3Away", {{3, 6, 2, 5}, {5, 1, 2, 3, 4, 6, 8}}, {true, true}},
         {"OneDecreaseIsDropped", {{1, 3, 2, 4, 5}}, {true}},
         {"LeadingDrop", {{2, 1, 3, 4, 5}}, {true}},
         {"OneIncreaseIsDropped", {{4, 5, 3, 2, 1}}, {true}},
