@@ -47,7 +47,13 @@ class LinkedList {
 
         Iterator& operator++() {
             const Position step = (*store_)[at_].next;
-            at_ = step == 0 ? none : at_ + step;
+            // Nodes added one after another stand one after another: a branch that predicts so
+            // lets a walk go on before each link has loaded.
+            if (step == 1) [[likely]] {
+                ++at_;
+            } else {
+                at_ = step == 0 ? none : at_ + step;
+            }
             return *this;
         }
         Iterator operator++(int) {
