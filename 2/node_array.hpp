@@ -31,6 +31,20 @@ class NodeArray {
         nodes_[size_++] = node;
     }
 
+    // Adds `count` nodes from next() on, for the caller to set, and returns the first. Throws
+    // std::bad_alloc where fewer positions are left.
+    Node<Value>* addRun(std::size_t count) {
+        if (count > mostPositions - size_) {
+            throw std::bad_alloc();
+        }
+        while (capacity_ - size_ < count) {
+            grow();
+        }
+        Node<Value>* const run = nodes_.get() + size_;
+        size_ += count;
+        return run;
+    }
+
     void reset() noexcept {
         if (capacity_ > keptNodes) {
             nodes_.reset();

@@ -1,8 +1,10 @@
 #include "report_counter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -161,10 +163,17 @@ class PieceCounter {
 
 std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels) {
     std::optional<std::string> problem;
+    // The levels go into the list a run at a time, which costs less than an insertion each.
+    std::array<std::int32_t, 64> run;  // NOLINT(*-member-init): each is set before it is read
+    std::int32_t* runEnd = run.data();
     forEachToken(line, [&](const LevelToken& token) {
         if (token.error == std::errc{}) {
             if (levels != nullptr) {
-                levels->push_back(token.level);
+                *runEnd++ = token.level;
+                if (runEnd == run.data() + run.size()) {
+                    levels->append(run);
+                    runEnd = run.data();
+                }
             }
             return true;
         }
@@ -176,6 +185,9 @@ std::optional<std::string> readLevels(std::string_view line, LineEnd end, Intege
         }
         return false;
     });
+    if (levels != nullptr) {
+        levels->append({run.data(), runEnd});
+    }
     return problem;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <utility>
 
 // Every sequence of numbers in both programs is a doubly linked list whose nodes live in a store,
@@ -28,8 +29,9 @@ struct Node {
 };
 
 // A doubly linked list of `Value`, whose nodes live in a store that outlives it. It offers what
-// the programs do with a sequence: insertion at the front and at the back, removal at the front
-// and at a given position, a count, emptying, iteration both ways, and joining.
+// the programs do with a sequence: insertion at the front and at the back (of one value, or of a
+// run), removal at the front and at a given position, a count, emptying, iteration both ways,
+// and joining.
 template <class Value, class Store>
 class LinkedList {
   public:
@@ -128,6 +130,30 @@ class LinkedList {
         }
         tail_ = at;
         ++size_;
+    }
+
+    // Appends `values` in nodes that the store adds one after another, each linked a position
+    // back and on, with no bookkeeping of the list's for each. For stores that add runs.
+    void append(std::span<const Value> values) {
+        if (values.empty()) {
+            return;
+        }
+        const Position at = store_->next();
+        Node<Value>* const run = store_->addRun(values.size());
+        constexpr Position oneBack = std::numeric_limits<Position>::max();
+        for (std::size_t index = 0; index != values.size(); ++index) {
+            run[index] = {values[index], oneBack, 1};
+        }
+        run[values.size() - 1].next = 0;
+        if (empty()) {
+            run[0].previous = 0;
+            head_ = at;
+        } else {
+            run[0].previous = tail_ - at;
+            (*store_)[tail_].next = at - tail_;
+        }
+        tail_ = at + static_cast<Position>(values.size() - 1);
+        size_ += values.size();
     }
 
     void push_front(Value value) {

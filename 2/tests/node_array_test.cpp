@@ -18,6 +18,17 @@ using Value = testsupport::ModelValue;
 using Array = lists::NodeArray<Value>;
 using ArrayList = lists::LinkedList<Value, Array>;
 
+// Appends to both a run of random values, added at once, at times more than the array has room
+// for.
+void appendARun(ArrayList& list, Model& model, std::mt19937& random) {
+    std::vector<Value> run(random() % 80);
+    for (Value& each : run) {
+        each = static_cast<Value>(random());
+    }
+    list.append(run);
+    model.insert(model.end(), run.begin(), run.end());
+}
+
 // Two lists in one array of nodes, beside their models, changed by random operations; where
 // `resetEvery` is not 0, the array is reset that often, emptying both lists at once, and fills
 // again from its start.
@@ -31,7 +42,7 @@ void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
         ArrayList& list = lists.at(which);
         Model& model = models.at(which);
         const auto value = static_cast<Value>(random()) - (Value{1} << 31U);
-        switch (random() % 6) {
+        switch (random() % 7) {
             case 0:
                 list.push_front(value);
                 model.push_front(value);
@@ -51,6 +62,11 @@ void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
                     lists.at(1 - which).splice(copy);
                     Model& other = models.at(1 - which);
                     other.insert(other.end(), model.begin(), model.end());
+                }
+                break;
+            case 5:
+                if (model.size() < 200) {
+                    appendARun(list, model, random);
                 }
                 break;
             default:

@@ -35,9 +35,22 @@ void expectParsed(const LineCase& lineCase) {
     }
 }
 
+// A line of the levels from `first` on, `count` of them.
+LineCase levelsFrom(std::int32_t first, std::int32_t count) {
+    LineCase lineCase;
+    Levels levels;
+    for (std::int32_t level = first; level != first + count; ++level) {
+        lineCase.line += std::to_string(level) + ' ';
+        levels.push_back(level);
+    }
+    lineCase.expected = levels;
+    return lineCase;
+}
+
 TEST(ReadLevels, ConvertsEachPieceOrSaysWhatIsWrong) {
     const std::string empty = "empty level (a leading space or two spaces in a row)";
     const std::vector<LineCase> table = {
+        levelsFrom(-100, 200),
         {"", Levels{}},
         {"1 2 3", Levels{1, 2, 3}},
         {"1 2 3 ", Levels{1, 2, 3}},
