@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "expect_run.hpp"
 #include "program_under_test.hpp"
-#include "sanitizers.hpp"
 
 namespace {
 
@@ -104,15 +104,11 @@ TEST(Pairscore, RefusesWhatItCannotScore) {
 }
 
 TEST(Pairscore, HoldsAPairOfDistinctNumbersInLittleMoreThanItsTwoNodes) {
-    if (!program.launcher.empty() || build::withSanitizer) {
-        GTEST_SKIP() << "what a launcher or a sanitizer holds would count as the program's";
-    }
     // On one core, so that no piece waits beside another: a million pairs against one, in a
     // node of 12 bytes for each number, and 4 bytes a pair for the rest.
-    const auto few = testsupport::runWithInput(program, "1 1\n", {.cpus = 1});
-    const auto many = testsupport::runWithInput(program, distinctPairs(1'000'000), {.cpus = 1});
-    testsupport::expectAnswer(program, many, "total distance: -998472357\n");
-    EXPECT_LE(many.peakMemory, few.peakMemory + std::uint64_t{28} * 1'000'000);
+    testsupport::expectHeldOnOneCoreWithin(program, "1 1\n", distinctPairs(1'000'000),
+                                           "total distance: -998472357\n",
+                                           std::uint64_t{28} * 1'000'000);
 }
 
 TEST(Pairscore, IgnoresArguments) {

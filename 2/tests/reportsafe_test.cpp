@@ -5,7 +5,6 @@
 
 #include "expect_run.hpp"
 #include "program_under_test.hpp"
-#include "sanitizers.hpp"
 
 namespace {
 
@@ -177,16 +176,10 @@ TEST(Reportsafe, RefusesAHopelessLevelThroughAPipeAsSoonAsItsBytesShowIt) {
 }
 
 TEST(Reportsafe, HoldsALongReportThatTheRulesRejectInLittleMoreThanItsLevels) {
-    if (!program.launcher.empty() || build::withSanitizer) {
-        GTEST_SKIP() << "what a launcher or a sanitizer holds would count as the program's";
-    }
     // A file's first report, 4 million flat levels, which the rules reject before judging builds
     // its differences and positions: its levels take a node of 12 bytes each, and room to grow.
-    const auto few = testsupport::runWithInput(program, "1\n", {.cpus = 1});
-    const auto many =
-        testsupport::runWithInput(program, repeated("1 ", 4'000'000) + "\n", {.cpus = 1});
-    testsupport::expectAnswer(program, many, answer(1, 0));
-    EXPECT_LE(many.peakMemory, few.peakMemory + std::uint64_t{24} * 4'000'000);
+    testsupport::expectHeldOnOneCoreWithin(program, "1\n", repeated("1 ", 4'000'000) + "\n",
+                                           answer(1, 0), std::uint64_t{24} * 4'000'000);
 }
 
 TEST(Reportsafe, ReportsRunningOutOfMemory) {

@@ -287,6 +287,17 @@ void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& 
     }
 }
 
+void expectHeldOnOneCoreWithin(const Program& program, std::string_view few, std::string_view many,
+                               const std::string& out, std::uint64_t bytes) {
+    if (!program.launcher.empty() || build::withSanitizer) {
+        GTEST_SKIP() << "what a launcher or a sanitizer holds would count as the program's";
+    }
+    const auto fewHeld = runWithInput(program, few, {.cpus = 1});
+    const auto manyHeld = runWithInput(program, many, {.cpus = 1});
+    expectAnswer(program, manyHeld, out);
+    EXPECT_LE(manyHeld.peakMemory, fewHeld.peakMemory + bytes);
+}
+
 void expectEndlessNulBytesRefused(const Program& program, const std::string& err) {
     const std::string refusal = program.name + ": input.txt:1: " + err + "\n";
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,12 @@ void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_
 // quota narrows nothing, or strace cannot count the program's own threads.
 void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
                                  const std::string& out, unsigned threadsPerCpu);
+
+// Expects `program`, on one core, to give `out` for `many` and to hold at most `bytes` of peak
+// memory more for it than for `few`, so that what every run holds drops out. Skips, saying why,
+// where a launcher or a sanitizer would count its own memory as the program's.
+void expectHeldOnOneCoreWithin(const Program& program, std::string_view few, std::string_view many,
+                               const std::string& out, std::uint64_t bytes);
 
 // Expects `program`, held to a small address space, to refuse `input` for want of memory with a
 // message on standard error that matches `errPattern`. Skips, saying why, where the limit cannot
