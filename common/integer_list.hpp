@@ -138,22 +138,15 @@ class LinkedList {
         if (values.empty()) {
             return;
         }
-        const Position at = store_->next();
+        const Position first = store_->next();
         Node<Value>* const run = store_->addRun(values.size());
         constexpr Position oneBack = std::numeric_limits<Position>::max();
         for (std::size_t index = 0; index != values.size(); ++index) {
             run[index] = {values[index], oneBack, 1};
         }
+        run[0].previous = 0;
         run[values.size() - 1].next = 0;
-        if (empty()) {
-            run[0].previous = 0;
-            head_ = at;
-        } else {
-            run[0].previous = tail_ - at;
-            (*store_)[tail_].next = at - tail_;
-        }
-        tail_ = at + static_cast<Position>(values.size() - 1);
-        size_ += values.size();
+        attach(first, first + static_cast<Position>(values.size() - 1), values.size());
     }
 
     void push_front(Value value) {
@@ -209,14 +202,7 @@ class LinkedList {
         if (other.empty()) {
             return;
         }
-        if (empty()) {
-            head_ = other.head_;
-        } else {
-            (*store_)[tail_].next = other.head_ - tail_;
-            (*store_)[other.head_].previous = tail_ - other.head_;
-        }
-        tail_ = other.tail_;
-        size_ += other.size_;
+        attach(other.head_, other.tail_, other.size_);
         other.clear();
     }
 
@@ -235,6 +221,19 @@ class LinkedList {
 
   private:
     static constexpr Position none = mostPositions;
+
+    // Links after the tail the `count` nodes from `first` to `last`, which are linked among
+    // themselves and to no other.
+    void attach(Position first, Position last, std::size_t count) {
+        if (empty()) {
+            head_ = first;
+        } else {
+            (*store_)[tail_].next = first - tail_;
+            (*store_)[first].previous = tail_ - first;
+        }
+        tail_ = last;
+        size_ += count;
+    }
 
     void unlink(Position at) {
         const Position previous = (*store_)[at].previous;
