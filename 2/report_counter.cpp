@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -66,6 +68,23 @@ void forEachToken(std::string_view line, Take take) {
         }
         at = tokenEnd == end ? end : tokenEnd + 1;
     }
+}
+
+// How many line feeds `bytes` starts with. A long run is read eight bytes at a time, for a loop
+// over each byte costs as much as the rest of the program on a file of empty lines.
+std::size_t lineFeedsAtStart(std::string_view bytes) {
+    constexpr std::uint64_t eightLineFeeds = 0x0a0a0a0a0a0a0a0aU;
+    std::size_t count = 0;
+    for (std::uint64_t eight = 0; bytes.size() - count >= sizeof eight; count += sizeof eight) {
+        std::memcpy(&eight, bytes.data() + count, sizeof eight);
+        if (eight != eightLineFeeds) {
+            break;
+        }
+    }
+    while (count < bytes.size() && bytes[count] == '\n') {
+        ++count;
+    }
+    return count;
 }
 
 std::string describeBadLevel(std::string_view token, std::errc error) {
@@ -197,7 +216,7 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
         if (piece.front() == '\n') {
             // Empty lines are reports with no levels: never safe, and no sum to change the
             // direction. A run of them only counts.
-            const std::size_t emptyLines = std::min(piece.find_first_not_of('\n'), piece.size());
+            const std::size_t emptyLines = lineFeedsAtStart(piece);
             count.lines += static_cast<std::int64_t>(emptyLines);
             piece.remove_prefix(emptyLines);
             continue;
