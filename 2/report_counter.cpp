@@ -32,6 +32,30 @@ struct LevelToken {
     std::errc error;
 };
 
+// A level of one or two digits, as most are, and the length of its token: zero where the token
+// is not so. A token ends at a space, or at the line feed that ends its line.
+struct ShortLevel {
+    std::int32_t level;
+    std::size_t length;
+};
+
+// Whether a byte ends a token: a space, or the line feed that ends the line.
+bool endsToken(char c) {
+    return c == ' ' || c == '\n';
+}
+
+// Reads the token at `at`, of which three bytes are in view, without a branch on its length.
+ShortLevel shortLevelAt(const char* at) {
+    const auto first = static_cast<unsigned>(at[0] - '0');
+    const auto second = static_cast<unsigned>(at[1] - '0');
+    const bool oneEnds = endsToken(at[1]);
+    const bool twoEnds = endsToken(at[2]);
+    const bool one = first <= 9 && oneEnds;
+    const bool two = first <= 9 && second <= 9 && twoEnds;
+    const auto level = static_cast<std::int32_t>(two ? first * 10 + second : first);
+    return {level, two ? std::size_t{2} : one ? std::size_t{1} : std::size_t{0}};
+}
+
 // Hands the tokens of a line to `take` in order, until it returns false. A token runs from where
 // it starts to the next space or the end of the line, and its level is read as a C-library
 // integer conversion does: leading white space, an optional sign, then decimal digits up to the
@@ -41,19 +65,13 @@ void forEachToken(std::string_view line, Take take) {
     const char* at = line.data();
     const char* const end = at + line.size();
     while (at != end) {
-        // Most tokens are one or two digits and a space: read so, without a branch on which.
         if (end - at >= 3) {
-            const auto first = static_cast<unsigned>(at[0] - '0');
-            const auto second = static_cast<unsigned>(at[1] - '0');
-            const bool one = (first <= 9) & (at[1] == ' ');
-            const bool two = (first <= 9) & (second <= 9) & (at[2] == ' ');
-            if (one | two) {
-                const auto level = static_cast<std::int32_t>(two ? first * 10 + second : first);
-                const std::size_t length = two ? 2 : 1;
-                if (!take(LevelToken{{at, length}, at, level, std::errc{}})) {
+            const ShortLevel level = shortLevelAt(at);
+            if (level.length != 0) {
+                if (!take(LevelToken{{at, level.length}, at, level.level, std::errc{}})) {
                     return;
                 }
-                at += length + 1;
+                at += level.length + 1;
                 continue;
             }
         }
@@ -69,6 +87,37 @@ void forEachToken(std::string_view line, Take take) {
         at = tokenEnd == end ? end : tokenEnd + 1;
     }
 }
+
+// Adds levels to a list a run at a time, which costs less than an insertion each; or drops them
+// where there is no list.
+class LevelRuns {
+  public:
+    // NOLINTNEXTLINE(*-member-init): each level of a run is set before it is read
+    explicit LevelRuns(IntegerList* levels) : levels_(levels) {}
+
+    void add(std::int32_t level) {
+        if (levels_ == nullptr) {
+            return;
+        }
+        *runEnd_++ = level;
+        if (runEnd_ == run_.data() + run_.size()) {
+            flush();
+        }
+    }
+
+    // Adds the levels of the run so far.
+    void flush() {
+        if (levels_ != nullptr) {
+            levels_->append({run_.data(), runEnd_});
+        }
+        runEnd_ = run_.data();
+    }
+
+  private:
+    IntegerList* levels_;
+    std::array<std::int32_t, 64> run_;
+    std::int32_t* runEnd_ = run_.data();
+};
 
 // How many line feeds `bytes` starts with. A long run is read eight bytes at a time, for a loop
 // over each byte costs as much as the rest of the program on a file of empty lines.
@@ -111,6 +160,61 @@ bool decidedAlready(const LevelToken& token, std::string_view line) {
                {token.numberStart, static_cast<std::size_t>(end - token.numberStart)},
                token.error) &&
            text::quoteKnown(quoted);
+}
+
+// Reads the levels of `line` into `runs`, and returns what is wrong with the first token that
+// holds no 32-bit number, as readLevels does.
+std::optional<std::string> readTokens(std::string_view line, LineEnd end, LevelRuns& runs) {
+    std::optional<std::string> problem;
+    forEachToken(line, [&](const LevelToken& token) {
+        if (token.error == std::errc{}) {
+            runs.add(token.level);
+            return true;
+        }
+        // A space ends a token for good; only the last token in view of a line that goes on
+        // beyond it may go on.
+        if (end == LineEnd::inView || token.bytes.end() != line.end() ||
+            decidedAlready(token, line)) {
+            problem = describeBadLevel(token.bytes, token.error);
+        }
+        return false;
+    });
+    return problem;
+}
+
+// Reads the levels of the line that `piece` starts with into `levels`, takes the line and its
+// line end off `piece`, and returns what is wrong with the line.
+std::optional<std::string> readLine(std::string_view& piece, IntegerList& levels) {
+    LevelRuns runs(&levels);
+    const char* at = piece.data();
+    const char* const end = at + piece.size();
+    // Short levels are read where they stand in the piece, so that a line of them alone, as
+    // most are, needs no search for its end.
+    while (end - at >= 3) {
+        const ShortLevel level = shortLevelAt(at);
+        if (level.length == 0) {
+            break;
+        }
+        runs.add(level.level);
+        at += level.length + 1;
+        if (at[-1] == '\n') {
+            piece = {at, static_cast<std::size_t>(end - at)};
+            runs.flush();
+            return std::nullopt;
+        }
+    }
+    // The rest of the line, from its first token that is not short.
+    const std::string_view rest(at, static_cast<std::size_t>(end - at));
+    const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, lineEnd);
+    // A carriage return right before a line feed belongs to the line end.
+    if (lineEnd < rest.size() && line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    piece = rest.substr(std::min(lineEnd + 1, rest.size()));
+    auto problem = readTokens(line, LineEnd::inView, runs);
+    runs.flush();
+    return problem;
 }
 
 // Whether the differences of a report sum to zero: the sum is its last level minus its first.
@@ -181,32 +285,9 @@ class PieceCounter {
 }  // namespace
 
 std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels) {
-    std::optional<std::string> problem;
-    // The levels go into the list a run at a time, which costs less than an insertion each.
-    std::array<std::int32_t, 64> run;  // NOLINT(*-member-init): each is set before it is read
-    std::int32_t* runEnd = run.data();
-    forEachToken(line, [&](const LevelToken& token) {
-        if (token.error == std::errc{}) {
-            if (levels != nullptr) {
-                *runEnd++ = token.level;
-                if (runEnd == run.data() + run.size()) {
-                    levels->append(run);
-                    runEnd = run.data();
-                }
-            }
-            return true;
-        }
-        // A space ends a token for good; only the last token in view of a line that goes on
-        // beyond it may go on.
-        if (end == LineEnd::inView || token.bytes.end() != line.end() ||
-            decidedAlready(token, line)) {
-            problem = describeBadLevel(token.bytes, token.error);
-        }
-        return false;
-    });
-    if (levels != nullptr) {
-        levels->append({run.data(), runEnd});
-    }
+    LevelRuns runs(levels);
+    auto problem = readTokens(line, end, runs);
+    runs.flush();
     return problem;
 }
 
@@ -221,18 +302,10 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
             piece.remove_prefix(emptyLines);
             continue;
         }
-        const std::size_t lineEnd = std::min(piece.find('\n'), piece.size());
-        std::string_view line = piece.substr(0, lineEnd);
-        // A carriage return right before a line feed belongs to the line end.
-        if (lineEnd < piece.size() && line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        piece.remove_prefix(std::min(lineEnd + 1, piece.size()));
-
         // The lists of the line before are gone; their memory serves this line's.
         memory.reset();
         IntegerList levels(memory.integers);
-        if (auto problem = readLevels(line, LineEnd::inView, &levels)) {
+        if (auto problem = readLine(piece, levels)) {
             count.failure = reader::PieceFailure{count.lines + 1, std::move(*problem)};
             return count;
         }

@@ -155,6 +155,23 @@ TEST(ReadLevels, RefusesALineStartExactlyWhereEveryLineThatBeginsSoIsRefusedAlik
     }
 }
 
+TEST(CountPiece, ReadsNoByteBeyondItsPiece) {
+    // Each start of the text is a piece, whose last line may lack its line end. Each is held in
+    // memory of its own exact size, where a sanitizer sees a read beyond it.
+    const std::string text = "12 3\n4 56\n\n7 8\r\n9 10";
+    ReportMemory memory;
+    for (std::size_t size = 0; size <= text.size(); ++size) {
+        const std::string_view piece = std::string_view(text).substr(0, size);
+        SCOPED_TRACE(testing::PrintToString(piece));
+        const std::vector<char> bytes(piece.begin(), piece.end());
+        const PieceCount count = countPiece({bytes.data(), bytes.size()}, memory);
+        const auto lines = std::count(piece.begin(), piece.end(), '\n') +
+                           (piece.empty() || piece.ends_with('\n') ? 0 : 1);
+        EXPECT_EQ(count.lines, lines);
+        EXPECT_EQ(count.failure, std::nullopt);
+    }
+}
+
 struct Outcome {
     std::int64_t linesRead = 0;
     std::int64_t safeReports = 0;
