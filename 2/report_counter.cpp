@@ -44,7 +44,7 @@ bool endsToken(char c) {
     return c == ' ' || c == '\n';
 }
 
-// Reads the token at `at`, of which three bytes are in view, without a branch on its length.
+// Reads the token at `at`, of which three bytes are in view.
 ShortLevel shortLevelAt(const char* at) {
     const auto first = static_cast<unsigned>(at[0] - '0');
     const auto second = static_cast<unsigned>(at[1] - '0');
