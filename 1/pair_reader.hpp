@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,50 @@ struct NumbersRead {
 std::optional<reader::PieceFailure> refusalOf(std::string_view rest, std::errc error, InputEnd end,
                                               std::int64_t line);
 
+// How many bytes readQuickNumber may read.
+inline constexpr std::ptrdiff_t quickNumberBytes = 12;
+
+// A number as most are written, an optional minus sign and at most ten digits, read from the
+// bytes at `at`, of which quickNumberBytes may be read; `end` points past its digits. `end` is
+// null where the number is not so or is out of range: the general conversion then reads it.
+struct QuickNumber {
+    std::int32_t value;
+    const char* end;
+};
+
+// The digits at `digits` as a number of that sign.
+inline QuickNumber readQuickMagnitude(const char* digits, bool negative) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, digits, sizeof word);
+    const auto [value, count] = text::leadingDigitsOf(word);
+    if (count == 0) {
+        return {0, nullptr};
+    }
+    std::int64_t magnitude = value;
+    const char* end = digits + count;
+    if (count == 8) {
+        // Two more digits may follow in range, a third never.
+        for (int more = 0; more != 2 && text::isDigit(*end); ++more, ++end) {
+            magnitude = magnitude * 10 + (*end - '0');
+        }
+        const std::int64_t largest =
+            negative ? std::int64_t{1} << 31U : (std::int64_t{1} << 31U) - 1;
+        if (text::isDigit(*end) || magnitude > largest) {
+            return {0, nullptr};
+        }
+    }
+    return {static_cast<std::int32_t>(negative ? -magnitude : magnitude), end};
+}
+
+inline QuickNumber readQuickNumber(const char* at) {
+    // A branch, not a select, so that a number with no sign loads its digits from `at` itself,
+    // with no wait for its first byte.
+    if (*at == '-') [[unlikely]] {
+        return readQuickMagnitude(at + 1, true);
+    }
+    return readQuickMagnitude(at, false);
+}
+
 // The parser of the input. Hands take(number) each integer of `bytes`, in order: numbers are
 // separated by white space, and a token may hold several, each ended by a byte that cannot
 // continue it, such as 1-2. Where the input goes on beyond `bytes`, so may the last token in
@@ -50,6 +95,23 @@ NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;
     for (const char* at = bytes.data(); at != last;) {
+        if (last - at >= quickNumberBytes) {
+            if (const auto [number, numberEnd] = readQuickNumber(at); numberEnd != nullptr) {
+                take(number);
+                lastNumberLine = lineEnds + 1;
+                // A branch, not arithmetic, steps over the space or line feed that most often
+                // follows: where it predicts right, the next number's bytes load before this
+                // number's end is known.
+                at = numberEnd;
+                if (*at == ' ') {
+                    ++at;
+                } else if (*at == '\n') {
+                    ++lineEnds;
+                    ++at;
+                }
+                continue;
+            }
+        }
         if (text::isSpace(*at)) {
             lineEnds += *at == '\n' ? 1 : 0;
             ++at;

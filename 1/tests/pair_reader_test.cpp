@@ -77,6 +77,50 @@ TEST(ReadColumns, ReadsTheSamePairsWhereverThePiecesEnd) {
     expectOutcomeInEveryWay(text, expected);
 }
 
+TEST(ReadColumns, ReadsNumbersOfEveryLengthAndSignWhereverThePiecesEnd) {
+    // Each token, what it reads as, and what follows it: numbers of up to ten digits after a
+    // sign are read from a word or two, others by the general conversion.
+    struct Token {
+        std::string text;
+        std::int32_t value;
+        std::string after;
+    };
+    const std::vector<Token> tokens = {
+        {"1234567", 1234567, " "},
+        {"12345678", 12345678, "\n"},
+        {"123456789", 123456789, "\t"},
+        {"1234567890", 1234567890, "\r\n"},
+        {"2147483647", 2147483647, "  "},
+        {"-1234567", -1234567, "\n"},
+        {"-12345678", -12345678, " "},
+        {"-123456789", -123456789, "\n"},
+        {"-1234567890", -1234567890, " "},
+        {"-2147483648", -2147483647 - 1, "\n"},
+        {"00000000001", 1, " "},
+        {"-00000000000012", -12, "\n"},
+        {"+7", 7, " "},
+        {"12345678", 12345678, ""},
+        {"-9", -9, "\n"},
+        {"0", 0, " "},
+        {"1234567", 1234567, "\n"},
+        {"-12345678", -12345678, " "},
+    };
+    std::string text;
+    Outcome expected;
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        text += tokens[index].text + tokens[index].after;
+        (index % 2 == 0 ? expected.listOne : expected.listTwo).push_back(tokens[index].value);
+    }
+    std::int64_t total = 0;
+    for (const std::int32_t item : expected.listOne) {
+        total += item * std::count(expected.listTwo.begin(), expected.listTwo.end(), item);
+    }
+    ASSERT_NE(total, 0);
+    expected.total = total;
+    EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
+    expectOutcomeInEveryWay(text, expected);
+}
+
 TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
     struct Case {
         std::string text;
