@@ -24,9 +24,9 @@ PieceColumn placeByPartition(std::span<const std::int32_t> numbers, std::size_t 
     }
     // Each number goes to the next node of its partition, and its list keeps the input's order.
     placing.next.assign(column.starts.begin(), column.starts.end() - 1);
-    for (std::size_t index = 0; index < numbers.size(); ++index) {
-        column.list.linkBack(placing.next[placing.partitionOfEach[index]]++, numbers[index]);
-    }
+    column.list.appendAt(numbers, [&placing](std::size_t index) {
+        return placing.next[placing.partitionOfEach[index]]++;
+    });
     return column;
 }
 

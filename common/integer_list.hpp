@@ -162,18 +162,25 @@ class LinkedList {
         ++size_;
     }
 
-    // Appends `value` in the node at `at`, which the store holds and no list uses.
-    void linkBack(Position at, Value value) {
-        auto& node = (*store_)[at];
-        node = {value, 0, 0};
-        if (empty()) {
-            head_ = at;
-        } else {
-            node.previous = tail_ - at;
-            (*store_)[tail_].next = at - tail_;
+    // Appends `values`, each in the node at the position that positionOf(index) returns, asked
+    // once for each index, in order: nodes that the store holds and no list uses. Each node is
+    // written once, with both its links.
+    template <class PositionOf>
+    void appendAt(std::span<const Value> values, PositionOf positionOf) {
+        if (values.empty()) {
+            return;
         }
-        tail_ = at;
-        ++size_;
+        const Position first = positionOf(std::size_t{0});
+        // The ends' links to themselves are the steps of 0 that mean no neighbour.
+        Position previous = first;
+        Position at = first;
+        for (std::size_t index = 0; index != values.size(); ++index) {
+            const Position following = index + 1 != values.size() ? positionOf(index + 1) : at;
+            (*store_)[at] = {values[index], previous - at, following - at};
+            previous = at;
+            at = following;
+        }
+        attach(first, at, values.size());
     }
 
     void pop_front() {

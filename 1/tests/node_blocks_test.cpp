@@ -26,7 +26,7 @@ using BlockList = lists::LinkedList<Value, Blocks>;
 using Node = lists::Node<Value>;
 
 // Pieces of random lengths, built as a program builds a piece of a column: their nodes placed
-// in blocks in an order of their own, each linked in turn at the back; each piece then joined
+// in blocks in an order of their own, and linked in turn at the back; each piece then joined
 // to the end of one list in one store, which random removals change meanwhile.
 void joinPiecesOfBlocks(std::uint32_t seed, int pieces) {
     std::mt19937 random(seed);
@@ -45,12 +45,18 @@ void joinPiecesOfBlocks(std::uint32_t seed, int pieces) {
         std::vector<lists::Position> order(count);
         std::iota(order.begin(), order.end(), 0);
         std::shuffle(order.begin(), order.end(), random);
-        BlockList pieceList(pieceNodes);
-        for (const lists::Position at : order) {
-            const auto value = static_cast<Value>(random() % 1000);
-            pieceList.linkBack(at, value);
+        std::vector<Value> values(count);
+        for (Value& value : values) {
+            value = static_cast<Value>(random() % 1000);
             model.push_back(value);
         }
+        // In two runs, the second appended to the first, either of them maybe empty.
+        const std::size_t split = random() % (count + 1);
+        BlockList pieceList(pieceNodes);
+        pieceList.appendAt(std::span(values).first(split),
+                           [&order](std::size_t index) { return order[index]; });
+        pieceList.appendAt(std::span(values).subspan(split),
+                           [&order, split](std::size_t index) { return order[split + index]; });
         ASSERT_TRUE(nodes.hasRoomFor(pieceNodes));
         list.takeOver(pieceList);
         expectSame(pieceList, {});
@@ -83,10 +89,15 @@ TEST(NodeBlocks, RefusesToGoPastItsCapacity) {
     // Another store's nodes begin at a block's start: 4 + 4 positions fit, 4 + 5 do not.
     Blocks joined(8);
     BlockList into(joined);
-    into.linkBack(joined.place(std::span(memory).first(1)), 1);
+    const std::array<Value, 2> values{1, 2};
+    const lists::Position intoFirst = joined.place(std::span(memory).first(1));
+    into.appendAt(std::span(values).first(1),
+                  [intoFirst](std::size_t /*index*/) { return intoFirst; });
     Blocks fits;
     BlockList fitting(fits);
-    fitting.linkBack(fits.place(std::span(memory).subspan(1, 3)), 2);
+    const lists::Position fitsFirst = fits.place(std::span(memory).subspan(1, 3));
+    fitting.appendAt(std::span(values).last(1),
+                     [fitsFirst](std::size_t /*index*/) { return fitsFirst; });
     ASSERT_TRUE(joined.hasRoomFor(fits));
     into.takeOver(fitting);
     expectSame(into, {1, 2});
