@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "count_table.hpp"
 #include "node_blocks.hpp"
 #include "node_memory.hpp"
 
@@ -41,6 +43,12 @@ inline std::size_t partitionOf(std::int32_t number, std::size_t partitions) {
     return static_cast<std::size_t>((std::uint64_t{hash} * partitions) >> 32U);
 }
 
+// A number of a piece's column, and how often the piece's column holds it.
+struct NumberCount {
+    std::int32_t number;
+    std::uint32_t count;
+};
+
 // One column's numbers of one piece of the input, in a store of their own.
 struct PieceColumn {
     PieceColumn() = default;
@@ -53,21 +61,60 @@ struct PieceColumn {
     // A store does not move, and a piece must.
     std::unique_ptr<ColumnNodes> nodes = std::make_unique<ColumnNodes>();
     ColumnList list{*nodes};
-    // Where each partition's numbers begin among the nodes, and where the last ends.
+    // Where each partition's numbers begin among the nodes, or among `counts` where the piece is
+    // counted, and where the last ends.
     std::vector<lists::Position> starts;
+    // A piece of few distinct numbers is counted as it is read: its nodes then stand in input
+    // order, and its distinct numbers, with their counts, by partition here. Empty otherwise.
+    std::vector<NumberCount> counts;
 };
 
 // What placing the numbers of a piece takes on one thread, kept from piece to piece: the
-// partition of each number, and where the next number of each partition goes.
+// partition of each number, where the next number (or count) of each partition goes, and the
+// counts of a piece of few distinct numbers.
 struct Placing {
     std::vector<std::uint16_t> partitionOfEach;
     std::vector<lists::Position> next;
+    CountTable counts;
 };
 
-// `numbers` as a list of a piece's column, spread over `partitions` partitions, in nodes that
-// `memory` holds.
+// Whether the next piece of a column is worth counting as it is read, shared by the threads
+// that read the pieces. Finding that a piece holds too many distinct numbers takes much of a
+// count, and the pieces after such a piece are most often like it: after one, the next pieces
+// are spread without a try, twice as many after each such piece in a row, up to a limit. Which
+// pieces are counted changes the time alone, never the total, so the threads need not agree on
+// the order of their tries.
+class CountingChoice {
+  public:
+    [[nodiscard]] bool worthTrying() {
+        std::size_t toSpread = piecesToSpread_.load(std::memory_order_relaxed);
+        while (toSpread != 0) {
+            if (piecesToSpread_.compare_exchange_weak(toSpread, toSpread - 1,
+                                                      std::memory_order_relaxed)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void tried(bool counted) {
+        constexpr std::size_t longestWait = 16;
+        const std::size_t wait =
+            counted ? 1 : std::min(2 * wait_.load(std::memory_order_relaxed), longestWait);
+        wait_.store(wait, std::memory_order_relaxed);
+        piecesToSpread_.store(counted ? 0 : wait, std::memory_order_relaxed);
+    }
+
+  private:
+    std::atomic<std::size_t> wait_ = 1;
+    std::atomic<std::size_t> piecesToSpread_ = 0;
+};
+
+// `numbers` as a list of a piece's column, in nodes that `memory` holds: spread over
+// `partitions` partitions, or, where `choice` finds it worth trying and they hold few distinct
+// numbers, counted by partition.
 PieceColumn placeByPartition(std::span<const std::int32_t> numbers, std::size_t partitions,
-                             NodeLease& memory, Placing& placing);
+                             NodeLease& memory, Placing& placing, CountingChoice& choice);
 
 // A column of the input: its list, and where the numbers of each partition lie in the list's
 // store, piece by piece.
@@ -90,24 +137,32 @@ class Column {
     [[nodiscard]] std::size_t partitions() const {
         return pieces_.empty() ? 0 : pieces_.front().starts.size() - 1;
     }
-    // How many of the column's numbers fall into `partition`.
-    [[nodiscard]] std::size_t numbersIn(std::size_t partition) const;
+    // Whether any of the column's numbers falls into `partition`.
+    [[nodiscard]] bool holdsAnyIn(std::size_t partition) const;
 
-    // Hands `take` the nodes of the numbers of `partition`, in runs that lie together.
-    template <class Take>
-    void forEachRunIn(std::size_t partition, Take take) const {
+    // Hands the numbers of `partition`, piece by piece: `takeNodes` the nodes of a spread piece,
+    // in runs that lie together, and `takeCounts` the counts of a counted piece.
+    template <class TakeNodes, class TakeCounts>
+    void forEachIn(std::size_t partition, TakeNodes takeNodes, TakeCounts takeCounts) const {
         for (const auto& piece : pieces_) {
-            list_.store().forEachRun(piece.first + piece.starts[partition],
-                                     piece.first + piece.starts[partition + 1], take);
+            const lists::Position from = piece.starts[partition];
+            const lists::Position to = piece.starts[partition + 1];
+            if (piece.counts.empty()) {
+                list_.store().forEachRun(piece.first + from, piece.first + to, takeNodes);
+            } else {
+                takeCounts(std::span<const NumberCount>(piece.counts).subspan(from, to - from));
+            }
         }
     }
 
   private:
-    // Where the numbers of each partition of one piece lie in the store: partition p's from
-    // `first + starts[p]` up to `first + starts[p + 1]`.
+    // Where the numbers of each partition of one piece lie: partition p's from `starts[p]` up to
+    // `starts[p + 1]`, among `counts` where the piece was counted, else in the store from
+    // `first` on.
     struct Piece {
         lists::Position first;
         std::vector<lists::Position> starts;
+        std::vector<NumberCount> counts;
     };
 
     ColumnList& list_;

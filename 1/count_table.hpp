@@ -12,16 +12,17 @@ namespace pairscore {
 // filled again, partition after partition, keeping its room.
 class CountTable {
   public:
-    // Adds 1 to the count of `num`. A count cannot pass 2^32 - 1: no column holds more numbers.
-    void add(std::int32_t num) {
+    // Adds `times` to the count of `num`. A count cannot pass 2^32 - 1: no column holds more
+    // numbers.
+    void add(std::int32_t num, std::uint32_t times = 1) {
         std::size_t slot = home(num);
         for (; slots_[slot].count != 0; slot = (slot + 1) & mask_) {
             if (slots_[slot].num == num) {
-                ++slots_[slot].count;
+                slots_[slot].count += times;
                 return;
             }
         }
-        slots_[slot] = {num, 1};
+        slots_[slot] = {num, times};
         if (++used_ >= growAt_) [[unlikely]] {
             grow();
         }
@@ -35,6 +36,19 @@ class CountTable {
             }
         }
         return 0;
+    }
+
+    // How many distinct numbers have a count.
+    [[nodiscard]] std::size_t distinct() const { return used_; }
+
+    // Hands `take` each number that has a count, and its count, in no particular order.
+    template <class Take>
+    void forEach(Take take) const {
+        for (const Slot& slot : slots_) {
+            if (slot.count != 0) {
+                take(slot.num, slot.count);
+            }
+        }
     }
 
     // Forgets every count, in the time of clearing the table's room.

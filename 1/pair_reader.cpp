@@ -48,8 +48,9 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
     }
     numbers.lineEnds = read.lineEnds;
     numbers.lastNumberLine = read.lastNumberLine;
-    numbers.first = placeByPartition(first_, partitions_, numbers.memory, placing_);
-    numbers.second = placeByPartition(second_, partitions_, numbers.memory, placing_);
+    numbers.first = placeByPartition(first_, partitions_, numbers.memory, placing_, firstChoice_);
+    numbers.second =
+        placeByPartition(second_, partitions_, numbers.memory, placing_, secondChoice_);
     return numbers;
 }
 
@@ -87,8 +88,10 @@ std::optional<Failure> ColumnBuilder::finish() const {
 
 std::optional<Failure> readColumns(reader::Source& source, const reader::Plan& plan,
                                    NodeMemory& memory, ColumnBuilder& columns) {
-    const auto makeWorker = [&memory, partitions = partitionCount(plan.threads)] {
-        return PieceReader(memory, partitions);
+    CountingChoice firstChoice;
+    CountingChoice secondChoice;
+    const auto makeWorker = [&, partitions = partitionCount(plan.threads)] {
+        return PieceReader(memory, partitions, firstChoice, secondChoice);
     };
     auto failure = reader::read(source, plan, wholeNumbers, makeWorker, columns);
     return failure ? failure : columns.finish();

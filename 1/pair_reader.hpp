@@ -164,9 +164,14 @@ struct PieceNumbers {
 // Reads pieces of the file on one thread.
 class PieceReader {
   public:
-    // Each piece's nodes lie in `memory`, spread over `partitions` partitions.
-    PieceReader(NodeMemory& memory, std::size_t partitions)
-        : memory_(memory), partitions_(partitions) {}
+    // Each piece's nodes lie in `memory`, spread over `partitions` partitions or counted where
+    // the choices shared with the other readers find it worth trying.
+    PieceReader(NodeMemory& memory, std::size_t partitions, CountingChoice& firstChoice,
+                CountingChoice& secondChoice)
+        : memory_(memory),
+          partitions_(partitions),
+          firstChoice_(firstChoice),
+          secondChoice_(secondChoice) {}
 
     // Reads the white-space-separated integers of `piece`, in turn into its two lists.
     PieceNumbers operator()(std::string_view piece);
@@ -179,6 +184,9 @@ class PieceReader {
     std::vector<std::int32_t> first_;
     std::vector<std::int32_t> second_;
     Placing placing_;
+    // Whether the 1st, 3rd ... numbers of a piece, and its 2nd, 4th ..., are worth counting.
+    CountingChoice& firstChoice_;
+    CountingChoice& secondChoice_;
 };
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each

@@ -34,21 +34,41 @@ class PartitionScorer {
     ExactSum operator()(std::size_t index) {
         const std::size_t partition = partitions_[index];
         listTwoCounts_.clear();
-        listTwo_->forEachRunIn(partition, [this](std::span<const Node> nodes) {
-            for (const Node& node : nodes) {
-                listTwoCounts_.add(node.value);
-            }
-        });
-        ExactSum share;
-        listOne_->forEachRunIn(partition, [this, &share](std::span<const Node> nodes) {
-            for (const Node& node : nodes) {
-                const std::int32_t listOneItem = node.value;
-                if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem); count != 0) {
-                    // At most 2^32 times 2^31, which fits in 64 bits.
-                    share.addProduct(count, listOneItem);
+        listTwo_->forEachIn(
+            partition,
+            [this](std::span<const Node> nodes) {
+                for (const Node& node : nodes) {
+                    listTwoCounts_.add(node.value);
                 }
-            }
-        });
+            },
+            [this](std::span<const NumberCount> counts) {
+                for (const auto& [number, count] : counts) {
+                    listTwoCounts_.add(number, count);
+                }
+            });
+        ExactSum share;
+        listOne_->forEachIn(
+            partition,
+            [this, &share](std::span<const Node> nodes) {
+                for (const Node& node : nodes) {
+                    const std::int32_t listOneItem = node.value;
+                    if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem);
+                        count != 0) {
+                        // At most 2^32 times 2^31, which fits in 64 bits.
+                        share.addProduct(count, listOneItem);
+                    }
+                }
+            },
+            [this, &share](std::span<const NumberCount> counts) {
+                for (const auto& [listOneItem, times] : counts) {
+                    if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem);
+                        count != 0) {
+                        // The item times its count in listOne, at most 2^31 times 2^32, fits in 64
+                        // bits.
+                        share.addProduct(count, std::int64_t{listOneItem} * times);
+                    }
+                }
+            });
         return share;
     }
 
@@ -67,7 +87,7 @@ std::optional<std::int64_t> simscoreOf(const Column& listOne, const Column& list
     std::vector<std::size_t> scored;
     for (std::size_t partition = 0;
          partition < std::min(listOne.partitions(), listTwo.partitions()); ++partition) {
-        if (listOne.numbersIn(partition) != 0 && listTwo.numbersIn(partition) != 0) {
+        if (listOne.holdsAnyIn(partition) && listTwo.holdsAnyIn(partition)) {
             scored.push_back(partition);
         }
     }

@@ -121,6 +121,34 @@ TEST(ReadColumns, ReadsNumbersOfEveryLengthAndSignWhereverThePiecesEnd) {
     expectOutcomeInEveryWay(text, expected);
 }
 
+TEST(ReadColumns, ScoresPiecesOfFewDistinctNumbersAndOfManyWhereverThePiecesEnd) {
+    // Pairs of a few numbers, then of many distinct ones, then of a few again: pieces of the
+    // first kind are counted as they are read and the others spread, in either column.
+    std::string text;
+    Outcome expected;
+    auto addPair = [&](std::int32_t one, std::int32_t two) {
+        text += std::to_string(one) + " " + std::to_string(two) + "\n";
+        expected.listOne.push_back(one);
+        expected.listTwo.push_back(two);
+    };
+    for (std::int32_t line = 0; line < 60; ++line) {
+        addPair(3, -4 + 7 * (line % 3));
+    }
+    for (std::int32_t line = 0; line < 60; ++line) {
+        addPair(100 + line, 3 + line);
+    }
+    for (std::int32_t line = 0; line < 60; ++line) {
+        addPair(-4 + 7 * (line % 2), 4);
+    }
+    std::int64_t total = 0;
+    for (const std::int32_t item : expected.listOne) {
+        total += item * std::count(expected.listTwo.begin(), expected.listTwo.end(), item);
+    }
+    expected.total = total;
+    EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
+    expectOutcomeInEveryWay(text, expected);
+}
+
 TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
     struct Case {
         std::string text;

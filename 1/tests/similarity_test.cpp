@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,12 +32,13 @@ class TestColumn {
                NodeMemory& memory) {
         NodeLease lease(memory);
         Placing placing;
+        CountingChoice choice;
         const std::size_t length = (numbers.size() + pieces - 1) / pieces;
         for (std::size_t piece = 0; piece < pieces; ++piece) {
             const auto first = std::min(numbers.size(), piece * length);
             const auto last = std::min(numbers.size(), first + length);
             PieceColumn placed = placeByPartition(std::span(numbers).subspan(first, last - first),
-                                                  partitions, lease, placing);
+                                                  partitions, lease, placing, choice);
             column_.reserveFor(placed);
             column_.append(placed);
         }
@@ -76,6 +78,21 @@ Numbers concatenated(std::initializer_list<Numbers> parts) {
     return all;
 }
 
+// The total as its definition counts it, for columns whose total fits in 64 bits.
+std::int64_t totalByCounting(const Numbers& listOne, const Numbers& listTwo) {
+    std::map<std::int32_t, std::int64_t> counts;
+    for (const std::int32_t number : listTwo) {
+        ++counts[number];
+    }
+    std::int64_t total = 0;
+    for (const std::int32_t item : listOne) {
+        if (const auto found = counts.find(item); found != counts.end()) {
+            total += item * found->second;
+        }
+    }
+    return total;
+}
+
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
 // extreme, the running sum leaves the signed 64-bit range and comes back into it.
 Numbers rising() {
@@ -98,6 +115,13 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
     // 2^32 times the largest number, and 65,537 times 65,535, add up to the largest total.
     const Numbers highestOne = concatenated({highest, {65535}});
     const Numbers highestTwo = concatenated({highest, Numbers(65537, 65535)});
+    const Numbers fewOne = repeatedEach(numbersFrom(-1000, 3000), 8);
+    const Numbers fewTwo =
+        concatenated({numbersFrom(-1000, 3000), repeatedEach(numbersFrom(0, 500), 9)});
+    const Numbers mixedOne = concatenated(
+        {repeatedEach({7, -3}, 5000), numbersFrom(0, 4000), repeatedEach({7, -3}, 5000)});
+    const Numbers mixedTwo =
+        concatenated({numbersFrom(-3, 11), repeatedEach({7}, 6), numbersFrom(-3, 4000)});
     const std::vector<Case> table = {
         {"counts times numbers", {3, 4, 2, 3}, {4, 3, 5, 3, 9, 3}, 22},
         {"a number without a count adds nothing", {5, 0, 7, -2}, {0, 0, 7, 7, 2}, 14},
@@ -120,6 +144,12 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
          concatenated({numbersFrom(0, 20000), numbersFrom(0, 20000)}), 399980000},
         {"many distinct numbers, each with a count of 3", repeatedEach(numbersFrom(0, 20000), 3),
          repeatedEach(numbersFrom(0, 20000), 3), 1799910000},
+        // Pieces of at most one distinct number in eight are counted as they are read, their
+        // counts spread over the partitions; a piece of more is spread number by number.
+        {"few distinct numbers, each with a count of 8", fewOne, fewTwo,
+         totalByCounting(fewOne, fewTwo)},
+        {"pieces of few distinct numbers among pieces of many", mixedOne, mixedTwo,
+         totalByCounting(mixedOne, mixedTwo)},
     };
     struct Way {
         unsigned threads;
