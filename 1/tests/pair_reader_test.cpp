@@ -224,13 +224,13 @@ TEST(ReadNumbers, RefusesATokenStartExactlyWhereEveryInputThatBeginsSoIsRefusedA
         {"a sign starts the next number", "1-2-3", false},
         {"a sign alone may go on into a number", "5-", false},
         {"a sign and a byte that is no digit", "5-" + a40, true},
-        {"NUL after a digit", "7" + std::string(41, '\0'), true},
-        {"digits beyond the 32-bit range", "2147483648" + std::string(31, '0'), true},
+        {"NUL after a digit", std::string("7").append(41, '\0'), true},
+        {"digits beyond the 32-bit range", std::string("2147483648").append(31, '0'), true},
         {"digits beyond the range, quote not known", "-2147483649", false},
         {"leading zeros never take a number out of range", std::string(41, '0'), false},
         {"leading zeros, then too many digits", std::string(40, '0') + "2147483648", true},
         {"the highest number after leading zeros", std::string(40, '0') + "2147483647", false},
-        {"a number, then digits beyond the range", "1-" + std::string(40, '9'), true},
+        {"a number, then digits beyond the range", std::string("1-").append(40, '9'), true},
     };
     for (const auto& [why, start, refused] : table) {
         SCOPED_TRACE(why);
