@@ -9,21 +9,34 @@ namespace {
 
 constexpr std::int64_t maxGap = 3;
 
-// Removes the level that stands `position` steps from the front; a position past the end
-// names no level and removes nothing. Positions count from 0, so they are never negative.
-void dropAt(IntegerList& levels, std::int32_t position) {
-    if (static_cast<std::size_t>(position) < levels.size()) {
-        levels.removeAt(static_cast<std::size_t>(position));
-    }
+// Whether two neighbouring levels lie more than maxGap apart.
+bool wideApart(std::int64_t a, std::int64_t b) {
+    return std::abs(a - b) > maxGap;
 }
 
-// True when at least two levels remain and every neighbouring pair lies at most 3 apart.
-bool passesGapCheck(const IntegerList& levels) {
-    const auto tooFarApart = [](std::int64_t a, std::int64_t b) {
-        return std::abs(a - b) > maxGap;
-    };
-    return levels.size() >= 2 &&
-           std::adjacent_find(levels.begin(), levels.end(), tooFarApart) == levels.end();
+// Removes the level that stands `position` steps from the front; a position past the end
+// names no level and removes nothing. Positions count from 0, so they are never negative.
+// `wideGaps`, the count of neighbouring pairs more than maxGap apart, is kept true: the pairs
+// on either side of the level give way to the pair that its removal makes.
+void dropAt(IntegerList& levels, std::int32_t position, std::size_t& wideGaps) {
+    const auto index = static_cast<std::size_t>(position);
+    if (index >= levels.size()) {
+        return;
+    }
+    const auto at = std::next(levels.begin(), position);
+    const std::int64_t level = *at;
+    const bool first = index == 0;
+    const bool last = index + 1 == levels.size();
+    if (!first) {
+        wideGaps -= wideApart(*std::prev(at), level) ? 1 : 0;
+    }
+    if (!last) {
+        wideGaps -= wideApart(level, *std::next(at)) ? 1 : 0;
+    }
+    if (!first && !last) {
+        wideGaps += wideApart(*std::prev(at), *std::next(at)) ? 1 : 0;
+    }
+    levels.erase(at);
 }
 
 // The kinds of step between neighbouring levels.
@@ -107,13 +120,16 @@ bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
     if (faults.rejected) {
         return false;
     }
-    const std::size_t levelsAtFirst = levels.size();
+    // The gap check needs no walk of the levels left: the count of wide gaps that the
+    // differences show is kept true through each drop.
+    std::size_t wideGaps = found.wideGaps;
     if (faults.dropFirst) {
+        wideGaps -= std::abs(found.diffs.front()) > maxGap ? 1 : 0;
         levels.pop_front();
         found.decreaseAt.pop_front();
     }
     if (faults.dropFlat) {
-        dropAt(levels, found.zeroAt.front());
+        dropAt(levels, found.zeroAt.front(), wideGaps);
     }
 
     // An empty report has no level to start the gap check from.
@@ -121,15 +137,12 @@ bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
         return false;
     }
     if (direction == Direction::Increasing && found.decreaseAt.size() == 1) {
-        dropAt(levels, found.decreaseAt.front());
+        dropAt(levels, found.decreaseAt.front(), wideGaps);
     } else if (direction == Direction::Decreasing && found.increaseAt.size() == 1) {
-        dropAt(levels, found.increaseAt.front());
+        dropAt(levels, found.increaseAt.front(), wideGaps);
     }
-    // Levels that are all still there have the gaps that their differences show.
-    if (levels.size() == levelsAtFirst) {
-        return levels.size() >= 2 && found.wideGaps == 0;
-    }
-    return passesGapCheck(levels);
+    // At least two levels remain, and no neighbouring pair lies more than maxGap apart.
+    return levels.size() >= 2 && wideGaps == 0;
 }
 
 Steps stepsOf(const IntegerList& levels) {

@@ -194,12 +194,11 @@ class LinkedList {
 
     // Removes the value that stands `index` places from the front (fewer than size()).
     void removeAt(std::size_t index) {
-        Position at = head_;
-        for (; index != 0; --index) {
-            at += (*store_)[at].next;
-        }
-        unlink(at);
+        erase(std::next(begin(), static_cast<std::ptrdiff_t>(index)));
     }
+
+    // Removes the value at `at`, which is not end().
+    void erase(Iterator at) { unlink(at.at_); }
 
     // Empties the list; its nodes stay in the store until the store forgets them.
     void clear() { size_ = 0; }

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"GapsOf3Pass", {{1, 4, 4, 7}}, {true}},
         {"AGapOver3Fails", {{1, 2, 7, 8, 9}, {9, 7, 6, 2, 1}}, {false, false}},
         {"ADropTakesAGapOver3Away", {{3, 6, 2, 5}, {5, 1, 2, 3, 4, 6, 8}}, {true, true}},
+        // The levels on either side of a dropped one may lie more than 3 apart.
+        {"ADropLeavesAGapOver3", {{1, 3, 6, 5, 10}, {10, 8, 5, 6, 1}}, {false, false}},
         {"OneDecreaseIsDropped", {{1, 3, 2, 4, 5}}, {true}},
         {"LeadingDrop", {{2, 1, 3, 4, 5}}, {true}},
         {"OneIncreaseIsDropped", {{4, 5, 3, 2, 1}}, {true}},
