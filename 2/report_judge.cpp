@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::int64_t maxGap = 3;
 
-// Whether two neighbouring levels lie more than maxGap apart.
-bool wideApart(std::int64_t a, std::int64_t b) {
-    return std::abs(a - b) > maxGap;
+// Whether a step between neighbouring levels is wider than maxGap.
+bool isWide(std::int64_t difference) {
+    return std::abs(difference) > maxGap;
 }
 
 // Removes the level that stands `position` steps from the front; a position past the end
@@ -27,14 +27,16 @@ void dropAt(IntegerList& levels, std::int32_t position, std::size_t& wideGaps) {
     const std::int64_t level = *at;
     const bool first = index == 0;
     const bool last = index + 1 == levels.size();
+    const std::int64_t before = first ? 0 : *std::prev(at);
+    const std::int64_t after = last ? 0 : *std::next(at);
     if (!first) {
-        wideGaps -= wideApart(*std::prev(at), level) ? 1 : 0;
+        wideGaps -= isWide(level - before) ? 1 : 0;
     }
     if (!last) {
-        wideGaps -= wideApart(level, *std::next(at)) ? 1 : 0;
+        wideGaps -= isWide(after - level) ? 1 : 0;
     }
     if (!first && !last) {
-        wideGaps += wideApart(*std::prev(at), *std::next(at)) ? 1 : 0;
+        wideGaps += isWide(after - before) ? 1 : 0;
     }
     levels.erase(at);
 }
@@ -84,7 +86,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
         const std::int64_t d = *current - previous;
         previous = *current;
         found.diffSum += d;
-        found.wideGaps += std::abs(d) > maxGap ? 1 : 0;
+        found.wideGaps += isWide(d) ? 1 : 0;
         found.diffs.push_back(d);
         const auto at = static_cast<std::int32_t>(position);
         switch (kindOf(d)) {
@@ -124,7 +126,7 @@ bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
     // differences show is kept true through each drop.
     std::size_t wideGaps = found.wideGaps;
     if (faults.dropFirst) {
-        wideGaps -= std::abs(found.diffs.front()) > maxGap ? 1 : 0;
+        wideGaps -= isWide(found.diffs.front()) ? 1 : 0;
         levels.pop_front();
         found.decreaseAt.pop_front();
     }
