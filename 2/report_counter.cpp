@@ -162,26 +162,6 @@ bool decidedAlready(const LevelToken& token, std::string_view line) {
            text::quoteKnown(quoted);
 }
 
-// Reads the levels of `line` into `runs`, and returns what is wrong with the first token that
-// holds no 32-bit number, as readLevels does.
-std::optional<std::string> readTokens(std::string_view line, LineEnd end, LevelRuns& runs) {
-    std::optional<std::string> problem;
-    forEachToken(line, [&](const LevelToken& token) {
-        if (token.error == std::errc{}) {
-            runs.add(token.level);
-            return true;
-        }
-        // A space ends a token for good; only the last token in view of a line that goes on
-        // beyond it may go on.
-        if (end == LineEnd::inView || token.bytes.end() != line.end() ||
-            decidedAlready(token, line)) {
-            problem = describeBadLevel(token.bytes, token.error);
-        }
-        return false;
-    });
-    return problem;
-}
-
 // Reads the levels of the line that `piece` starts with into `levels`, takes the line and its
 // line end off `piece`, and returns what is wrong with the line.
 std::optional<std::string> readLine(std::string_view& piece, IntegerList& levels) {
@@ -212,9 +192,8 @@ std::optional<std::string> readLine(std::string_view& piece, IntegerList& levels
         line.remove_suffix(1);
     }
     piece = rest.substr(std::min(lineEnd + 1, rest.size()));
-    auto problem = readTokens(line, LineEnd::inView, runs);
     runs.flush();
-    return problem;
+    return readLevels(line, LineEnd::inView, &levels);
 }
 
 // Whether the differences of a report sum to zero: the sum is its last level minus its first.
@@ -286,7 +265,20 @@ class PieceCounter {
 
 std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels) {
     LevelRuns runs(levels);
-    auto problem = readTokens(line, end, runs);
+    std::optional<std::string> problem;
+    forEachToken(line, [&](const LevelToken& token) {
+        if (token.error == std::errc{}) {
+            runs.add(token.level);
+            return true;
+        }
+        // A space ends a token for good; only the last token in view of a line that goes on
+        // beyond it may go on.
+        if (end == LineEnd::inView || token.bytes.end() != line.end() ||
+            decidedAlready(token, line)) {
+            problem = describeBadLevel(token.bytes, token.error);
+        }
+        return false;
+    });
     runs.flush();
     return problem;
 }
