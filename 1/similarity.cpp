@@ -51,28 +51,27 @@ class PartitionScorer {
             partition,
             [this, &share](std::span<const Node> nodes) {
                 for (const Node& node : nodes) {
-                    const std::int32_t listOneItem = node.value;
-                    if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem);
-                        count != 0) {
-                        // At most 2^32 times 2^31, which fits in 64 bits.
-                        share.addProduct(count, listOneItem);
-                    }
+                    addScore(node.value, 1, share);
                 }
             },
             [this, &share](std::span<const NumberCount> counts) {
                 for (const auto& [listOneItem, times] : counts) {
-                    if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem);
-                        count != 0) {
-                        // The item times its count in listOne, at most 2^31 times 2^32, fits in 64
-                        // bits.
-                        share.addProduct(count, std::int64_t{listOneItem} * times);
-                    }
+                    addScore(listOneItem, times, share);
                 }
             });
         return share;
     }
 
   private:
+    // Adds to `share` what `times` of listOneItem in listOne score: the item times its count in
+    // listTwo, that many times.
+    void addScore(std::int32_t listOneItem, std::uint32_t times, ExactSum& share) const {
+        if (const std::uint32_t count = listTwoCounts_.countOf(listOneItem); count != 0) {
+            // The item times its count in listOne, at most 2^31 times 2^32, fits in 64 bits.
+            share.addProduct(count, std::int64_t{listOneItem} * times);
+        }
+    }
+
     const Column* listOne_;
     const Column* listTwo_;
     std::span<const std::size_t> partitions_;
