@@ -11,6 +11,7 @@
 
 #include "piecewise_input.hpp"
 #include "similarity.hpp"
+#include "total_by_counting.hpp"
 
 namespace pairscore {
 namespace {
@@ -111,12 +112,8 @@ TEST(ReadColumns, ReadsNumbersOfEveryLengthAndSignWhereverThePiecesEnd) {
         text += tokens[index].text + tokens[index].after;
         (index % 2 == 0 ? expected.listOne : expected.listTwo).push_back(tokens[index].value);
     }
-    std::int64_t total = 0;
-    for (const std::int32_t item : expected.listOne) {
-        total += item * std::count(expected.listTwo.begin(), expected.listTwo.end(), item);
-    }
-    ASSERT_NE(total, 0);
-    expected.total = total;
+    expected.total = totalByCounting(expected.listOne, expected.listTwo);
+    ASSERT_NE(expected.total, 0);
     EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
     expectOutcomeInEveryWay(text, expected);
 }
@@ -140,11 +137,7 @@ TEST(ReadColumns, ScoresPiecesOfFewDistinctNumbersAndOfManyWhereverThePiecesEnd)
     for (std::int32_t line = 0; line < 60; ++line) {
         addPair(-4 + 7 * (line % 2), 4);
     }
-    std::int64_t total = 0;
-    for (const std::int32_t item : expected.listOne) {
-        total += item * std::count(expected.listTwo.begin(), expected.listTwo.end(), item);
-    }
-    expected.total = total;
+    expected.total = totalByCounting(expected.listOne, expected.listTwo);
     EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
     expectOutcomeInEveryWay(text, expected);
 }

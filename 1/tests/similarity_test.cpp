@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "column.hpp"
 #include "node_memory.hpp"
+#include "total_by_counting.hpp"
 
 namespace pairscore {
 namespace {
@@ -76,21 +76,6 @@ Numbers concatenated(std::initializer_list<Numbers> parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
-}
-
-// The total as its definition counts it, for columns whose total fits in 64 bits.
-std::int64_t totalByCounting(const Numbers& listOne, const Numbers& listTwo) {
-    std::map<std::int32_t, std::int64_t> counts;
-    for (const std::int32_t number : listTwo) {
-        ++counts[number];
-    }
-    std::int64_t total = 0;
-    for (const std::int32_t item : listOne) {
-        if (const auto found = counts.find(item); found != counts.end()) {
-            total += item * found->second;
-        }
-    }
-    return total;
 }
 
 // 65,537 times the largest number, then the smallest, then 65,534 zeros: against 65,536 of each
