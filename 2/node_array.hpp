@@ -31,19 +31,21 @@ class NodeArray {
         nodes_[size_++] = node;
     }
 
-    // Adds `count` nodes from next() on, for the caller to set, and returns the first. Throws
-    // std::bad_alloc where fewer positions are left.
-    Node<Value>* addRun(std::size_t count) {
-        if (count > mostPositions - size_) {
-            throw std::bad_alloc();
-        }
+    // The room for `count` nodes from next() on, for the caller to write before commit() adds
+    // them; adding any other node may move it. Throws std::bad_alloc where fewer positions are
+    // left.
+    Node<Value>* roomFor(std::size_t count) {
         while (capacity_ - size_ < count) {
+            if (count > mostPositions - size_) {
+                throw std::bad_alloc();
+            }
             grow();
         }
-        Node<Value>* const run = nodes_.get() + size_;
-        size_ += count;
-        return run;
+        return nodes_.get() + size_;
     }
+
+    // Adds the `count` nodes written in the room from next() on.
+    void commit(std::size_t count) { size_ += count; }
 
     void reset() noexcept {
         if (capacity_ > keptNodes) {

@@ -1,12 +1,11 @@
 #include "report_counter.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -88,35 +87,44 @@ void forEachToken(std::string_view line, Take take) {
     }
 }
 
-// Adds levels to a list a run at a time, which costs less than an insertion each; or drops them
-// where there is no list.
+// Adds levels to a list a run at a time, written in place in the room past the store's last
+// node, which costs less than an insertion each; or drops them where there is no list. Nothing
+// else adds to the store meanwhile.
 class LevelRuns {
   public:
-    // NOLINTNEXTLINE(*-member-init): each level of a run is set before it is read
-    explicit LevelRuns(IntegerList* levels) : levels_(levels) {}
+    explicit LevelRuns(IntegerList* levels) : levels_(levels) {
+        if (levels_ != nullptr) {
+            makeRoom();
+        }
+    }
 
     void add(std::int32_t level) {
         if (levels_ == nullptr) {
             return;
         }
-        *runEnd_++ = level;
-        if (runEnd_ == run_.data() + run_.size()) {
+        *runEnd_++ = lists::nodeInRun(level);
+        if (runEnd_ == runStart_ + runLength) {
             flush();
+            makeRoom();
         }
     }
 
     // Adds the levels of the run so far.
     void flush() {
-        if (levels_ != nullptr) {
-            levels_->append({run_.data(), runEnd_});
+        if (levels_ != nullptr && runEnd_ != runStart_) {
+            levels_->appendRun(static_cast<std::size_t>(runEnd_ - runStart_));
+            runStart_ = runEnd_;
         }
-        runEnd_ = run_.data();
     }
 
   private:
+    static constexpr std::size_t runLength = 64;
+
+    void makeRoom() { runStart_ = runEnd_ = levels_->store().roomFor(runLength); }
+
     IntegerList* levels_;
-    std::array<std::int32_t, 64> run_;
-    std::int32_t* runEnd_ = run_.data();
+    lists::Node<std::int32_t>* runStart_ = nullptr;
+    lists::Node<std::int32_t>* runEnd_ = nullptr;
 };
 
 // How many line feeds `bytes` starts with. A long run is read eight bytes at a time, for a loop

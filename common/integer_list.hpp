@@ -28,6 +28,13 @@ struct Node {
     Position next;
 };
 
+// A node of a run that a store adds one after another: linked a position back (modulo 2^32) and a
+// position on. appendRun() links the run's ends to nothing.
+template <class Value>
+constexpr Node<Value> nodeInRun(Value value) {
+    return {value, std::numeric_limits<Position>::max(), 1};
+}
+
 // A doubly linked list of `Value`, whose nodes live in a store that outlives it. It offers what
 // the programs do with a sequence: insertion at the front and at the back (of one value, or of a
 // run), removal at the front and at a given position, a count, emptying, iteration both ways,
@@ -132,21 +139,16 @@ class LinkedList {
         ++size_;
     }
 
-    // Appends `values` in nodes that the store adds one after another, each linked a position
-    // back and on, with no bookkeeping of the list's for each. For stores that add runs.
-    void append(std::span<const Value> values) {
-        if (values.empty()) {
-            return;
-        }
+    // Appends the `count` nodes, one or more, that the caller has written, each a nodeInRun(), in
+    // the store's room past its last node (roomFor()), and adds them to the store: no bookkeeping
+    // of the list's for each. For stores that add runs.
+    void appendRun(std::size_t count) {
         const Position first = store_->next();
-        Node<Value>* const run = store_->addRun(values.size());
-        constexpr Position oneBack = std::numeric_limits<Position>::max();
-        for (std::size_t index = 0; index != values.size(); ++index) {
-            run[index] = {values[index], oneBack, 1};
-        }
-        run[0].previous = 0;
-        run[values.size() - 1].next = 0;
-        attach(first, first + static_cast<Position>(values.size() - 1), values.size());
+        const Position last = first + static_cast<Position>(count - 1);
+        store_->commit(count);
+        (*store_)[first].previous = 0;
+        (*store_)[last].next = 0;
+        attach(first, last, count);
     }
 
     void push_front(Value value) {

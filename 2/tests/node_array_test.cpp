@@ -18,15 +18,17 @@ using Value = testsupport::ModelValue;
 using Array = lists::NodeArray<Value>;
 using ArrayList = lists::LinkedList<Value, Array>;
 
-// Appends to both a run of random values, added at once, at times more than the array has room
-// for.
+// Appends to both a run of random values, written in place and added at once, at times more than
+// the array has room for.
 void appendARun(ArrayList& list, Model& model, std::mt19937& random) {
-    std::vector<Value> run(random() % 80);
-    for (Value& each : run) {
-        each = static_cast<Value>(random());
+    const std::size_t count = 1 + random() % 80;
+    lists::Node<Value>* const room = list.store().roomFor(count);
+    for (std::size_t index = 0; index != count; ++index) {
+        const auto value = static_cast<Value>(random());
+        room[index] = lists::nodeInRun(value);
+        model.push_back(value);
     }
-    list.append(run);
-    model.insert(model.end(), run.begin(), run.end());
+    list.appendRun(count);
 }
 
 // Two lists in one array of nodes, beside their models, changed by random operations; where
