@@ -74,9 +74,13 @@ struct Differences {
 
 Differences classifyDifferences(const IntegerList& levels, DifferenceStore& differences) {
     Differences found(levels.store(), differences);
-    if (levels.empty()) {
+    // A report of fewer than two levels has no steps.
+    if (levels.size() < 2) {
         return found;
     }
+    const std::size_t steps = levels.size() - 1;
+    // The differences are written straight into a run of nodes, one for each step.
+    lists::Node<std::int64_t>* diff = differences.roomFor(steps);
     // The positions and the levels share a store of at most 2^32 - 1 nodes, so a position fits
     // in 32 bits.
     std::size_t position = 1;
@@ -87,7 +91,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
         previous = *current;
         found.diffSum += d;
         found.wideGaps += isWide(d) ? 1 : 0;
-        found.diffs.push_back(d);
+        *diff++ = lists::nodeInRun(d);
         const auto at = static_cast<std::int32_t>(position);
         switch (kindOf(d)) {
             case StepKind::rise:
@@ -101,6 +105,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
                 break;
         }
     }
+    found.diffs.appendRun(steps);
     return found;
 }
 
