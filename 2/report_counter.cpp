@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -89,7 +88,7 @@ void forEachToken(std::string_view line, Take take) {
 
 // Adds levels to a list a run at a time, written in place in the room past the store's last
 // node, which costs less than an insertion each; or drops them where there is no list. Nothing
-// else adds to the store meanwhile.
+// else may add to the store while it lives, for that would move the room.
 class LevelRuns {
   public:
     explicit LevelRuns(IntegerList* levels) : levels_(levels) {
