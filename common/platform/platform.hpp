@@ -29,6 +29,10 @@ void* mapHugePages(std::size_t bytes) noexcept;
 // Gives back a block of mapHugePages(bytes).
 void unmapHugePages(void* block, std::size_t bytes) noexcept;
 
+// Whether a limit on this process's address space is set (`ulimit -v`, `prlimit --as`). Only on
+// Linux; Windows sets a process no such limit of its own.
+bool addressSpaceLimited();
+
 // Makes the threads that the program starts take little address space beyond what they use:
 // small stacks, and the one heap that the first thread has, whose large blocks go back to the
 // system as soon as they are freed, so that under a limit on address space, all cores fit where

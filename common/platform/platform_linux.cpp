@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
@@ -64,6 +65,11 @@ void* mapHugePages(std::size_t bytes) noexcept {
 
 void unmapHugePages(void* block, std::size_t bytes) noexcept {
     munmap(block, bytes);
+}
+
+bool addressSpaceLimited() {
+    rlimit limit{};
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 void useLeanThreads() {

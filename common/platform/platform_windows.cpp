@@ -29,6 +29,10 @@ void* mapHugePages(std::size_t /*bytes*/) noexcept {
 
 void unmapHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
 
+bool addressSpaceLimited() {
+    return false;
+}
+
 void useLeanThreads() {}
 
 void widenPipe(std::FILE* /*file*/, std::size_t /*bytes*/) {}

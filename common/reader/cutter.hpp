@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "piece_memory.hpp"
 #include "source.hpp"
 
 namespace reader {
@@ -33,6 +34,18 @@ struct Items {
     ItemStart (*start)(std::string_view itemStart);
 };
 
+// Gives a buffer's bytes back to the slots that they came from, or to the free store.
+struct GiveBack {
+    PieceMemory* slots = nullptr;
+    void operator()(char* bytes) const noexcept {
+        if (slots != nullptr) {
+            slots->giveBack(bytes);
+        } else {
+            delete[] bytes;  // NOLINT(*-owning-memory)
+        }
+    }
+};
+
 // The bytes of a piece, in memory that grows without being filled: pages that no read reaches are
 // never touched, so a small input costs what it holds, not a whole piece.
 class Buffer {
@@ -40,13 +53,19 @@ class Buffer {
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] char* data() const { return bytes_.get(); }
 
-    // Grows to hold at least `size` bytes, of which the first `kept` stay as they are. Throws
-    // std::bad_alloc where the memory cannot be had.
-    void grow(std::size_t size, std::size_t kept) {
+    // Grows to hold at least `size` bytes, of which the first `kept` stay as they are: in a slot
+    // of `slots`, where they are given, the bytes fit and a slot is to be had, or else in memory
+    // of its own. Throws std::bad_alloc where the memory cannot be had.
+    void grow(std::size_t size, std::size_t kept, PieceMemory* slots) {
         if (size <= size_) {
             return;
         }
-        auto grown = std::make_unique_for_overwrite<char[]>(size);  // NOLINT(*-avoid-c-arrays)
+        Bytes grown = slotFor(size, slots);
+        if (grown) {
+            size = slots->slotBytes();
+        } else {
+            grown = Bytes(new char[size]);  // NOLINT(*-owning-memory): the bytes are left unset
+        }
         std::copy_n(bytes_.get(), kept, grown.get());
         bytes_ = std::move(grown);
         size_ = size;
@@ -54,7 +73,16 @@ class Buffer {
 
   private:
     // No standard container grows without filling what it adds.
-    std::unique_ptr<char[]> bytes_;  // NOLINT(*-avoid-c-arrays)
+    using Bytes = std::unique_ptr<char[], GiveBack>;  // NOLINT(*-avoid-c-arrays)
+
+    static Bytes slotFor(std::size_t size, PieceMemory* slots) {
+        if (slots == nullptr || size > slots->slotBytes()) {
+            return {};
+        }
+        return {slots->take(), GiveBack{slots}};
+    }
+
+    Bytes bytes_;
     std::size_t size_ = 0;
 };
 
@@ -80,8 +108,12 @@ struct Piece {
 // until it has one, the input ends, or its item is refused already.
 class Cutter {
   public:
-    Cutter(Source& source, std::size_t pieceSize, Items items)
-        : source_(source), pieceSize_(std::max<std::size_t>(1, pieceSize)), items_(items) {}
+    // A new buffer for a piece takes a slot of `slots` where it can.
+    Cutter(Source& source, std::size_t pieceSize, Items items, PieceMemory& slots)
+        : source_(source),
+          pieceSize_(std::max<std::size_t>(1, pieceSize)),
+          items_(items),
+          slots_(slots) {}
 
     // Reads the next piece into `piece`, whose buffer only grows, so that it serves piece after
     // piece. Returns false, leaving the piece empty, at the end of the input. Where the buffer
@@ -92,7 +124,7 @@ class Cutter {
         }
         Buffer& buffer = piece.buffer;
         if (!begun_) {
-            buffer.grow(std::max(pieceSize_, carry_.size()), 0);
+            buffer.grow(std::max(pieceSize_, carry_.size()), 0, slotsForBuffers());
             std::copy(carry_.begin(), carry_.end(), buffer.data());
             filled_ = carry_.size();
             searched_ = 0;
@@ -101,7 +133,7 @@ class Cutter {
         }
         begun_ = true;
         while (true) {
-            buffer.grow(wanted_, filled_);
+            buffer.grow(wanted_, filled_, slotsForBuffers());
             const ReadResult got = fill(std::span(buffer.data() + filled_, wanted_ - filled_));
             filled_ += got.size;
             const std::string_view bytes(buffer.data(), filled_);
@@ -115,6 +147,7 @@ class Cutter {
             if (end != 0) {
                 carry_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
                 begun_ = false;
+                cut_ += end;
                 piece.bytes = bytes.substr(0, end);
                 piece.error = 0;
                 return true;
@@ -128,6 +161,10 @@ class Cutter {
     }
 
   private:
+    // Slots serve once the pieces cut fill a block: an input smaller than that touches only the
+    // pages that it fills, never a whole huge page.
+    PieceMemory* slotsForBuffers() { return cut_ >= slots_.blockBytes() ? &slots_ : nullptr; }
+
     // Reads until `space` is full, the input ends or a read fails.
     ReadResult fill(std::span<char> space) {
         ReadResult filled;
@@ -165,12 +202,14 @@ class Cutter {
     Source& source_;
     std::size_t pieceSize_;
     Items items_;
+    PieceMemory& slots_;
     std::vector<char> carry_;   // what followed the end of the last piece
     std::size_t filled_ = 0;    // of the piece being read: bytes in its buffer,
     std::size_t searched_ = 0;  // bytes known to hold no end of an item,
     std::size_t wanted_ = 0;    // and bytes it is being filled to
     bool begun_ = false;        // whether the piece being read was begun
     bool ended_ = false;
+    std::size_t cut_ = 0;  // bytes in the pieces cut, but the last
 };
 
 // The buffer for the next piece: that of a joined piece, unless it grew for a long item, so that

@@ -73,9 +73,11 @@ requires JoinerOf<Joiner, Result> std::optional<Failure> read(Source& source, co
         return [worker = makeWorker()](Piece& piece) mutable { return worker(piece.bytes); };
     };
     try {
+        // Before the work, which holds the pieces, so that it outlives them.
+        PieceMemory slots(plan.pieceSize);
         OrderedWork<Piece, decltype(makePieceWorker), decltype(join)> work(
             plan.threads, piecesOut(plan), std::move(makePieceWorker), join);
-        Cutter cutter(source, plan.pieceSize, items);
+        Cutter cutter(source, plan.pieceSize, items, slots);
         int error = 0;
         while (error == 0) {
             work.makeRoom();

@@ -174,6 +174,24 @@ TEST(Read, CutsTheSamePiecesWhateverTheThreadsAndReads) {
     }
 }
 
+TEST(Read, CutsTheSamePiecesWhereTheirBuffersTakeSlotsOfHugePages) {
+    // Beyond its first huge page, which pieces of 64 KiB fill 32 to a block, the input's new
+    // buffers take slots; a line of more than a piece grows its buffer out of its slot.
+    std::string input;
+    for (int line = 0; input.size() < (std::size_t{5} << 20U); ++line) {
+        input +=
+            std::to_string(line) + (line % 1000 == 999 ? std::string(200'000, 'x') : "") + '\n';
+    }
+    for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const auto run =
+            piecesOf(input, {std::size_t{1} << 20U, {.pieceSize = 64 << 10, .threads = threads}});
+        EXPECT_EQ(run.failure, std::nullopt);
+        EXPECT_EQ(joined(run.pieces), input);
+        EXPECT_EQ(run.pieces, piecesOnOneThread(input, 64 << 10));
+    }
+}
+
 TEST(Cutter, CutsAfterTheLastLineEndOfAFullPiece) {
     EXPECT_EQ(piecesOnOneThread("ab\ncd\nef\n", 7), (std::vector<std::string>{"ab\ncd\n", "ef\n"}));
     // A piece without a line end grows to twice its size until it has one, and what follows its
@@ -192,7 +210,8 @@ TEST(Cutter, ReadsNoMoreOnceAReadSaysTheInputEnded) {
     for (const std::size_t pieceSize : {2U, 3U, 64U}) {
         SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " bytes");
         testsupport::StringSource source(text, {4, {.pieceSize = pieceSize, .threads = 1}});
-        Cutter cutter(source, pieceSize, lines);
+        PieceMemory slots(pieceSize);
+        Cutter cutter(source, pieceSize, lines, slots);
         Piece piece;
         std::string all;
         while (cutter.next(piece)) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace reader {
+
+// Memory for the buffers of pieces of one size: blocks of one huge page each, cut into slots of
+// that size. The system then takes one page fault to give a block, not one for each small page of
+// it, and on a virtual machine those faults are much of what filling a new buffer costs. A slot
+// that comes back serves again, and a block whose slots have all come back goes back to the
+// system. The thread that reads the input uses it alone: it makes and drops every piece.
+class PieceMemory {
+  public:
+    // Slots of `slotBytes`, at most 64 to a block. There are none where the system offers no huge
+    // pages, where a slot would not fit in one, or under a limit on address space: there, a
+    // block's free slots would count against the limit for as long as any of its slots is taken,
+    // and a run short of memory could not give them back.
+    explicit PieceMemory(std::size_t slotBytes);
+    PieceMemory(const PieceMemory&) = delete;
+    PieceMemory& operator=(const PieceMemory&) = delete;
+    PieceMemory(PieceMemory&&) = delete;
+    PieceMemory& operator=(PieceMemory&&) = delete;
+    ~PieceMemory();
+
+    [[nodiscard]] std::size_t slotBytes() const { return slotBytes_; }
+    [[nodiscard]] std::size_t blockBytes() const { return blockBytes_; }
+
+    // A slot that no buffer holds, or nullptr where none is to be had: there are no slots, or no
+    // room for another block. Throws std::bad_alloc where its own bookkeeping cannot grow.
+    char* take();
+    // Takes back a slot that take() gave.
+    void giveBack(char* slot) noexcept;
+
+  private:
+    struct Block {
+        char* bytes;
+        std::uint64_t taken;  // a bit for each slot that a buffer holds
+    };
+
+    std::size_t slotBytes_;
+    std::size_t blockBytes_;
+    std::uint64_t allTaken_ = 0;  // the bits of every slot of a block; 0 where there are none
+    std::vector<Block> blocks_;
+};
+
+}  // namespace reader

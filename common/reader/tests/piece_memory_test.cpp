@@ -1,0 +1,59 @@
+#include "piece_memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+namespace reader {
+namespace {
+
+struct Taken {
+    char* slot;
+    char fill;
+};
+
+// Whether every byte of each slot still holds its own fill.
+bool eachKeepsItsFill(const std::vector<Taken>& taken, std::size_t slotBytes) {
+    return std::all_of(taken.begin(), taken.end(), [slotBytes](const Taken& each) {
+        return std::all_of(each.slot, each.slot + slotBytes,
+                           [&each](char byte) { return byte == each.fill; });
+    });
+}
+
+TEST(PieceMemory, GivesSlotsThatNeverShareAByteAndServeAgainOnceBack) {
+    // Five slots to a block, and a part of a block left over; more slots than two blocks hold.
+    PieceMemory memory(std::size_t{400} << 10U);
+    std::vector<Taken> taken;
+    std::mt19937 random(7);
+    char fill = 0;
+    const auto takeOne = [&] {
+        char* const slot = memory.take();
+        ASSERT_NE(slot, nullptr);
+        std::fill_n(slot, memory.slotBytes(), ++fill);
+        taken.push_back({slot, fill});
+    };
+    char* const first = memory.take();
+    if (first == nullptr) {
+        GTEST_SKIP() << "this system offers no huge pages for slots";
+    }
+    memory.giveBack(first);
+    for (int round = 0; round < 3; ++round) {
+        while (taken.size() < 12) {
+            takeOne();
+        }
+        ASSERT_TRUE(eachKeepsItsFill(taken, memory.slotBytes()));
+        // Half of them back, in a shuffled order, which at times gives back a whole block.
+        std::shuffle(taken.begin(), taken.end(), random);
+        for (std::size_t back = 0; back < 6; ++back) {
+            memory.giveBack(taken.back().slot);
+            taken.pop_back();
+        }
+        ASSERT_TRUE(eachKeepsItsFill(taken, memory.slotBytes()));
+    }
+}
+
+}  // namespace
+}  // namespace reader
