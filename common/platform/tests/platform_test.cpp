@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,9 @@
 
 #ifdef __GLIBC__
 #include <pthread.h>
+#endif
+#ifdef __linux__
+#include <sys/resource.h>
 #endif
 
 namespace platform {
@@ -34,6 +38,25 @@ TEST(Platform, MapsBlocksOfHugePagesAlignedAndNoLargerThanAsked) {
         unmapHugePages(block, pages * hugePage);
         EXPECT_EQ(addressSpaceKb(), before);
     }
+}
+
+TEST(Platform, TellsWhetherALimitOnAddressSpaceIsSet) {
+    // The tests run with no such limit.
+    EXPECT_FALSE(addressSpaceLimited());
+    // A limit beyond any address space there is, set and lifted again, so that nothing fails.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = std::min<rlim_t>(rlim_t{1} << 62U, before.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    rlimit kept{};
+    getrlimit(RLIMIT_AS, &kept);
+    const bool limited = addressSpaceLimited();
+    setrlimit(RLIMIT_AS, &before);
+    if (kept.rlim_cur == RLIM_INFINITY) {
+        GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
+    }
+    EXPECT_TRUE(limited);
 }
 #else
 TEST(Platform, AsksForNoHugePages) {
