@@ -24,10 +24,10 @@ bool countedFew(std::span<const std::int32_t> numbers, CountTable& counts) {
     return true;
 }
 
-// The nodes for `count` numbers, in blocks from `memory`, at the positions from 0 on.
+// The nodes for `count` numbers, in chunks from `memory`, at the positions from 0 on.
 void takeNodes(PieceColumn& column, std::size_t count, NodeLease& memory) {
-    for (std::size_t placed = 0; placed < count; placed += ColumnNodes::blockNodes) {
-        column.nodes->place(memory.take<Node>(std::min(ColumnNodes::blockNodes, count - placed)));
+    for (std::size_t placed = 0; placed < count; placed += ColumnNodes::chunkNodes) {
+        column.nodes->place(memory.take<Node>(std::min(ColumnNodes::chunkNodes, count - placed)));
     }
 }
 
@@ -95,18 +95,18 @@ PieceColumn placeByPartition(std::span<const std::int32_t> numbers, std::size_t 
 
 void Column::reserveFor(const PieceColumn& piece) {
     list_.store().reserveFor(*piece.nodes);
-    pieces_.reserve(pieces_.size() == pieces_.capacity()
-                        ? std::max<std::size_t>(16, 2 * pieces_.capacity())
-                        : pieces_.capacity());
+    segments_.reserve(segments_.size() == segments_.capacity()
+                          ? std::max<std::size_t>(16, 2 * segments_.capacity())
+                          : segments_.capacity());
 }
 
 void Column::append(PieceColumn& piece) noexcept {
     const lists::Position first = list_.takeOver(piece.list);
-    pieces_.push_back({first, std::move(piece.starts), std::move(piece.counts)});
+    segments_.push_back({first, std::move(piece.starts), std::move(piece.counts)});
 }
 
 bool Column::holdsAnyIn(std::size_t partition) const {
-    return std::any_of(pieces_.begin(), pieces_.end(), [partition](const Piece& piece) {
+    return std::any_of(segments_.begin(), segments_.end(), [partition](const Segment& piece) {
         return piece.starts[partition + 1] != piece.starts[partition];
     });
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "count_table.hpp"
-#include "node_blocks.hpp"
+#include "node_chunks.hpp"
 #include "node_memory.hpp"
 
 namespace pairscore {
@@ -18,7 +18,7 @@ namespace pairscore {
 // partition, piece by piece: every number falls into one partition, each partition is counted
 // and scored on one thread, reading its numbers where they lie, and no partition's counts are
 // ever merged into another's.
-using ColumnNodes = lists::NodeBlocks<std::int32_t>;
+using ColumnNodes = lists::NodeChunks<std::int32_t>;
 using ColumnList = lists::LinkedList<std::int32_t, ColumnNodes>;
 using Node = lists::Node<std::int32_t>;
 
@@ -135,20 +135,20 @@ class Column {
     void append(PieceColumn& piece) noexcept;
 
     [[nodiscard]] std::size_t partitions() const {
-        return pieces_.empty() ? 0 : pieces_.front().starts.size() - 1;
+        return segments_.empty() ? 0 : segments_.front().starts.size() - 1;
     }
     // Whether any of the column's numbers falls into `partition`.
     [[nodiscard]] bool holdsAnyIn(std::size_t partition) const;
 
     // Hands the numbers of `partition`, piece by piece: `takeNodes` the nodes of a spread piece,
-    // in runs that lie together, and `takeCounts` the counts of a counted piece.
+    // in spans that lie together, and `takeCounts` the counts of a counted piece.
     template <class TakeNodes, class TakeCounts>
     void forEachIn(std::size_t partition, TakeNodes takeNodes, TakeCounts takeCounts) const {
-        for (const auto& piece : pieces_) {
+        for (const auto& piece : segments_) {
             const lists::Position from = piece.starts[partition];
             const lists::Position to = piece.starts[partition + 1];
             if (piece.counts.empty()) {
-                list_.store().forEachRun(piece.first + from, piece.first + to, takeNodes);
+                list_.store().forEachSpan(piece.first + from, piece.first + to, takeNodes);
             } else {
                 takeCounts(std::span<const NumberCount>(piece.counts).subspan(from, to - from));
             }
@@ -159,14 +159,14 @@ class Column {
     // Where the numbers of each partition of one piece lie: partition p's from `starts[p]` up to
     // `starts[p + 1]`, among `counts` where the piece was counted, else in the store from
     // `first` on.
-    struct Piece {
+    struct Segment {
         lists::Position first;
         std::vector<lists::Position> starts;
         std::vector<NumberCount> counts;
     };
 
     ColumnList& list_;
-    std::vector<Piece> pieces_;
+    std::vector<Segment> segments_;
 };
 
 }  // namespace pairscore

@@ -15,14 +15,14 @@ class CountTable {
     // Adds `times` to the count of `num`. A count cannot pass 2^32 - 1: no column holds more
     // numbers.
     void add(std::int32_t num, std::uint32_t times = 1) {
-        std::size_t slot = home(num);
-        for (; slots_[slot].count != 0; slot = (slot + 1) & mask_) {
-            if (slots_[slot].num == num) {
-                slots_[slot].count += times;
+        std::size_t bucket = home(num);
+        for (; buckets_[bucket].count != 0; bucket = (bucket + 1) & mask_) {
+            if (buckets_[bucket].num == num) {
+                buckets_[bucket].count += times;
                 return;
             }
         }
-        slots_[slot] = {num, times};
+        buckets_[bucket] = {num, times};
         if (++used_ >= growAt_) [[unlikely]] {
             grow();
         }
@@ -30,9 +30,10 @@ class CountTable {
 
     // The count of `num`, 0 where it has none.
     [[nodiscard]] std::uint32_t countOf(std::int32_t num) const {
-        for (std::size_t slot = home(num); slots_[slot].count != 0; slot = (slot + 1) & mask_) {
-            if (slots_[slot].num == num) {
-                return slots_[slot].count;
+        for (std::size_t bucket = home(num); buckets_[bucket].count != 0;
+             bucket = (bucket + 1) & mask_) {
+            if (buckets_[bucket].num == num) {
+                return buckets_[bucket].count;
             }
         }
         return 0;
@@ -44,9 +45,9 @@ class CountTable {
     // Hands `take` each number that has a count, and its count, in no particular order.
     template <class Take>
     void forEach(Take take) const {
-        for (const Slot& slot : slots_) {
-            if (slot.count != 0) {
-                take(slot.num, slot.count);
+        for (const Bucket& bucket : buckets_) {
+            if (bucket.count != 0) {
+                take(bucket.num, bucket.count);
             }
         }
     }
@@ -54,50 +55,50 @@ class CountTable {
     // Forgets every count, in the time of clearing the table's room.
     void clear() {
         if (used_ != 0) {
-            std::fill(slots_.begin(), slots_.end(), Slot{});
+            std::fill(buckets_.begin(), buckets_.end(), Bucket{});
             used_ = 0;
         }
     }
 
   private:
-    // A number and its count, in one place for a lookup to find both; no count is a free slot.
-    struct Slot {
+    // A number and its count, in one place for a lookup to find both; no count is a free bucket.
+    struct Bucket {
         std::int32_t num = 0;
         std::uint32_t count = 0;
     };
 
-    // At most half of the slots are used, so that a lookup seldom goes far past a number's first.
-    static constexpr std::size_t fewestSlots = 64;
+    // At most half of the buckets are used, so that a lookup seldom goes far past a number's first.
+    static constexpr std::size_t fewestBuckets = 64;
 
-    // The first slot that `num` may take: the top bits of the number times a constant, which
+    // The first bucket that `num` may take: the top bits of the number times a constant, which
     // spreads numbers that differ in any bits.
     [[nodiscard]] std::size_t home(std::int32_t num) const {
         return static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >> shift_);
     }
 
-    // Twice the slots, the counts so far moved over.
+    // Twice the buckets, the counts so far moved over.
     [[gnu::noinline]] void grow() {
-        std::vector<Slot> old(2 * slots_.size());
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        shift_ = 32U - static_cast<unsigned>(std::countr_zero(slots_.size()));
-        growAt_ = slots_.size() / 2;
-        for (const Slot& counted : old) {
+        std::vector<Bucket> old(2 * buckets_.size());
+        old.swap(buckets_);
+        mask_ = buckets_.size() - 1;
+        shift_ = 32U - static_cast<unsigned>(std::countr_zero(buckets_.size()));
+        growAt_ = buckets_.size() / 2;
+        for (const Bucket& counted : old) {
             if (counted.count != 0) {
-                std::size_t slot = home(counted.num);
-                while (slots_[slot].count != 0) {
-                    slot = (slot + 1) & mask_;
+                std::size_t bucket = home(counted.num);
+                while (buckets_[bucket].count != 0) {
+                    bucket = (bucket + 1) & mask_;
                 }
-                slots_[slot] = counted;
+                buckets_[bucket] = counted;
             }
         }
     }
 
-    std::vector<Slot> slots_ = std::vector<Slot>(fewestSlots);
-    std::size_t mask_ = fewestSlots - 1;  // takes a slot past the last to the first
-    unsigned shift_ = 32U - std::countr_zero(fewestSlots);  // takes a hash to its home slot
-    std::size_t used_ = 0;                                  // numbers held
-    std::size_t growAt_ = fewestSlots / 2;
+    std::vector<Bucket> buckets_ = std::vector<Bucket>(fewestBuckets);
+    std::size_t mask_ = fewestBuckets - 1;  // takes a bucket past the last to the first
+    unsigned shift_ = 32U - std::countr_zero(fewestBuckets);  // takes a hash to its home bucket
+    std::size_t used_ = 0;                                    // numbers held
+    std::size_t growAt_ = fewestBuckets / 2;
 };
 
 }  // namespace pairscore

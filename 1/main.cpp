@@ -38,7 +38,7 @@ int main() {
         }
         // Count listTwo and score listOne, partition by partition on every core.
         const auto total =
-            pairscore::simscoreOf(columns.listOne(), columns.listTwo(), plan.threads);
+            pairscore::simscoreOf(columns.columnOne(), columns.columnTwo(), plan.threads);
         if (!total) {
             return reader::Failure{std::nullopt, "the total is outside the signed 64-bit range"};
         }

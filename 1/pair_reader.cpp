@@ -33,11 +33,11 @@ std::optional<reader::PieceFailure> refusalOf(std::string_view rest, std::errc e
 
 PieceNumbers PieceReader::operator()(std::string_view piece) {
     PieceNumbers numbers(memory_);
-    first_.clear();
-    second_.clear();
+    odd_.clear();
+    even_.clear();
     // The list whose turn it is, and the other: swapped after each number.
-    std::vector<std::int32_t>* inTurn = &first_;
-    std::vector<std::int32_t>* other = &second_;
+    std::vector<std::int32_t>* inTurn = &odd_;
+    std::vector<std::int32_t>* other = &even_;
     auto read = readNumbers(piece, InputEnd::inView, [&](std::int32_t number) {
         inTurn->push_back(number);
         std::swap(inTurn, other);
@@ -48,20 +48,19 @@ PieceNumbers PieceReader::operator()(std::string_view piece) {
     }
     numbers.lineEnds = read.lineEnds;
     numbers.lastNumberLine = read.lastNumberLine;
-    numbers.first = placeByPartition(first_, partitions_, numbers.memory, placing_, firstChoice_);
-    numbers.second =
-        placeByPartition(second_, partitions_, numbers.memory, placing_, secondChoice_);
+    numbers.odd = placeByPartition(odd_, partitions_, numbers.memory, placing_, oddChoice_);
+    numbers.even = placeByPartition(even_, partitions_, numbers.memory, placing_, evenChoice_);
     return numbers;
 }
 
 std::optional<std::string> ColumnBuilder::prepare(const PieceNumbers& piece) {
     const PieceColumn& one = listOneOf(piece);
     const PieceColumn& two = listTwoOf(piece);
-    if (!listOne_.hasRoomFor(one) || !listTwo_.hasRoomFor(two)) {
+    if (!columnOne_.hasRoomFor(one) || !columnTwo_.hasRoomFor(two)) {
         return "more numbers than a column can hold";
     }
-    listOne_.reserveFor(one);
-    listTwo_.reserveFor(two);
+    columnOne_.reserveFor(one);
+    columnTwo_.reserveFor(two);
     return std::nullopt;
 }
 
@@ -69,12 +68,12 @@ void ColumnBuilder::add(PieceNumbers& piece) noexcept {
     PieceColumn& one = listOneOf(piece);
     PieceColumn& two = listTwoOf(piece);
     numbers_ += one.list.size() + two.list.size();
-    if (!piece.first.list.empty()) {
+    if (!piece.odd.list.empty()) {
         lastNumberLine_ = lineEnds_ + piece.lastNumberLine;
     }
     lineEnds_ += piece.lineEnds;
-    listOne_.append(one);
-    listTwo_.append(two);
+    columnOne_.append(one);
+    columnTwo_.append(two);
     piece.memory.keep();
 }
 
@@ -83,15 +82,15 @@ std::optional<Failure> ColumnBuilder::finish() const {
         return std::nullopt;
     }
     // The numbers so far make whole pairs but the last, which went to listOne.
-    return Failure{lastNumberLine_, std::to_string(listOne_.list().back()) + " has no partner"};
+    return Failure{lastNumberLine_, std::to_string(columnOne_.list().back()) + " has no partner"};
 }
 
 std::optional<Failure> readColumns(reader::Source& source, const reader::Plan& plan,
                                    NodeMemory& memory, ColumnBuilder& columns) {
-    CountingChoice firstChoice;
-    CountingChoice secondChoice;
+    CountingChoice oddChoice;
+    CountingChoice evenChoice;
     const auto makeWorker = [&, partitions = partitionCount(plan.threads)] {
-        return PieceReader(memory, partitions, firstChoice, secondChoice);
+        return PieceReader(memory, partitions, oddChoice, evenChoice);
     };
     auto failure = reader::read(source, plan, wholeNumbers, makeWorker, columns);
     return failure ? failure : columns.finish();

@@ -153,8 +153,8 @@ struct PieceNumbers {
     explicit PieceNumbers(NodeMemory& nodeMemory) : memory(nodeMemory) {}
 
     NodeLease memory;
-    PieceColumn first;   // the piece's 1st, 3rd, 5th ... numbers
-    PieceColumn second;  // its 2nd, 4th ... numbers
+    PieceColumn odd;   // the piece's numbers at odd places: its 1st, 3rd, 5th ...
+    PieceColumn even;  // and at even places: its 2nd, 4th ...
     std::int64_t lineEnds = 0;
     std::int64_t lastNumberLine = 0;  // the line of its last number, counted in the piece
     // What is wrong with the first token that is no 32-bit number.
@@ -166,12 +166,12 @@ class PieceReader {
   public:
     // Each piece's nodes lie in `memory`, spread over `partitions` partitions or counted where
     // the choices shared with the other readers find it worth trying.
-    PieceReader(NodeMemory& memory, std::size_t partitions, CountingChoice& firstChoice,
-                CountingChoice& secondChoice)
+    PieceReader(NodeMemory& memory, std::size_t partitions, CountingChoice& oddChoice,
+                CountingChoice& evenChoice)
         : memory_(memory),
           partitions_(partitions),
-          firstChoice_(firstChoice),
-          secondChoice_(secondChoice) {}
+          oddChoice_(oddChoice),
+          evenChoice_(evenChoice) {}
 
     // Reads the white-space-separated integers of `piece`, in turn into its two lists.
     PieceNumbers operator()(std::string_view piece);
@@ -181,12 +181,12 @@ class PieceReader {
     std::size_t partitions_;
     // The numbers of a piece in turn, before they are placed, and what placing them takes: kept
     // from piece to piece.
-    std::vector<std::int32_t> first_;
-    std::vector<std::int32_t> second_;
+    std::vector<std::int32_t> odd_;
+    std::vector<std::int32_t> even_;
     Placing placing_;
     // Whether the 1st, 3rd ... numbers of a piece, and its 2nd, 4th ..., are worth counting.
-    CountingChoice& firstChoice_;
-    CountingChoice& secondChoice_;
+    CountingChoice& oddChoice_;
+    CountingChoice& evenChoice_;
 };
 
 // Takes the numbers of the pieces of a file, in file order, into two columns: the first of each
@@ -195,7 +195,7 @@ class PieceReader {
 class ColumnBuilder {
   public:
     ColumnBuilder(ColumnList& listOne, ColumnList& listTwo)
-        : listOne_(listOne), listTwo_(listTwo) {}
+        : columnOne_(listOne), columnTwo_(listTwo) {}
 
     // Makes room to add the next piece, which has no failure; or refuses it, saying why, where a
     // column has no room for its numbers. Throws std::bad_alloc.
@@ -208,23 +208,23 @@ class ColumnBuilder {
     // The line that reading has reached.
     [[nodiscard]] std::int64_t lineReached() const { return lineEnds_ + 1; }
 
-    [[nodiscard]] const Column& listOne() const { return listOne_; }
-    [[nodiscard]] const Column& listTwo() const { return listTwo_; }
+    [[nodiscard]] const Column& columnOne() const { return columnOne_; }
+    [[nodiscard]] const Column& columnTwo() const { return columnTwo_; }
 
   private:
     // The numbers of a piece that go to listOne, and those that go to listTwo: a piece whose first
     // number goes to listTwo began inside a pair.
     template <class Numbers>
     [[nodiscard]] auto& listOneOf(Numbers& piece) const {
-        return numbers_ % 2 != 0 ? piece.second : piece.first;
+        return numbers_ % 2 != 0 ? piece.even : piece.odd;
     }
     template <class Numbers>
     [[nodiscard]] auto& listTwoOf(Numbers& piece) const {
-        return numbers_ % 2 != 0 ? piece.first : piece.second;
+        return numbers_ % 2 != 0 ? piece.odd : piece.even;
     }
 
-    Column listOne_;
-    Column listTwo_;
+    Column columnOne_;
+    Column columnTwo_;
     std::uint64_t numbers_ = 0;
     std::int64_t lineEnds_ = 0;
     std::int64_t lastNumberLine_ = 0;

@@ -14,9 +14,9 @@ namespace {
 
 // The threads that `threads` comes to for counting and scoring the columns: no more than one for
 // each 64 Ki numbers that they hold, so that each has far more work than starting it takes.
-unsigned threadsWorthStarting(const Column& listOne, const Column& listTwo, unsigned threads) {
+unsigned threadsWorthStarting(const Column& columnOne, const Column& columnTwo, unsigned threads) {
     constexpr std::size_t numbersForAThread = std::size_t{1} << 16U;
-    const std::size_t numbers = listOne.list().size() + listTwo.list().size();
+    const std::size_t numbers = columnOne.list().size() + columnTwo.list().size();
     return static_cast<unsigned>(
         std::clamp<std::size_t>(numbers / numbersForAThread, 1, std::max(1U, threads)));
 }
@@ -25,16 +25,16 @@ unsigned threadsWorthStarting(const Column& listOne, const Column& listTwo, unsi
 // after partition.
 class PartitionScorer {
   public:
-    PartitionScorer(const Column& listOne, const Column& listTwo,
+    PartitionScorer(const Column& columnOne, const Column& columnTwo,
                     std::span<const std::size_t> partitions)
-        : listOne_(&listOne), listTwo_(&listTwo), partitions_(partitions) {}
+        : columnOne_(&columnOne), columnTwo_(&columnTwo), partitions_(partitions) {}
 
     // The share of the total of the partition at `index` of those given: its numbers of listOne,
     // each times its count among its numbers of listTwo.
     ExactSum operator()(std::size_t index) {
         const std::size_t partition = partitions_[index];
         listTwoCounts_.clear();
-        listTwo_->forEachIn(
+        columnTwo_->forEachIn(
             partition,
             [this](std::span<const Node> nodes) {
                 for (const Node& node : nodes) {
@@ -47,7 +47,7 @@ class PartitionScorer {
                 }
             });
         ExactSum share;
-        listOne_->forEachIn(
+        columnOne_->forEachIn(
             partition,
             [this, &share](std::span<const Node> nodes) {
                 for (const Node& node : nodes) {
@@ -72,36 +72,36 @@ class PartitionScorer {
         }
     }
 
-    const Column* listOne_;
-    const Column* listTwo_;
+    const Column* columnOne_;
+    const Column* columnTwo_;
     std::span<const std::size_t> partitions_;
     CountTable listTwoCounts_;
 };
 
 }  // namespace
 
-std::optional<std::int64_t> simscoreOf(const Column& listOne, const Column& listTwo,
+std::optional<std::int64_t> simscoreOf(const Column& columnOne, const Column& columnTwo,
                                        unsigned threads) {
     // A partition with no number in one of the columns adds nothing, as most of a small input's.
     std::vector<std::size_t> scored;
     for (std::size_t partition = 0;
-         partition < std::min(listOne.partitions(), listTwo.partitions()); ++partition) {
-        if (listOne.holdsAnyIn(partition) && listTwo.holdsAnyIn(partition)) {
+         partition < std::min(columnOne.partitions(), columnTwo.partitions()); ++partition) {
+        if (columnOne.holdsAnyIn(partition) && columnTwo.holdsAnyIn(partition)) {
             scored.push_back(partition);
         }
     }
     // The partitions are scored on the threads of the reader's ordered work, by its rule for
     // running out of memory, and their shares added up in order.
     ExactSum simscore;
-    auto makeScorer = [&] { return PartitionScorer(listOne, listTwo, scored); };
+    auto makeScorer = [&] { return PartitionScorer(columnOne, columnTwo, scored); };
     auto addShare = [&simscore](const ExactSum& share) {
         simscore += share;
         return true;
     };
     reader::OrderedWork<std::size_t, decltype(makeScorer), decltype(addShare)> work(
-        threadsWorthStarting(listOne, listTwo, threads), scored.size(), makeScorer, addShare);
+        threadsWorthStarting(columnOne, columnTwo, threads), scored.size(), makeScorer, addShare);
     for (std::size_t index = 0; index < scored.size(); ++index) {
-        work.makeRoom();
+        work.joinReady();
         work.submit(index);
     }
     work.finish();

@@ -11,7 +11,7 @@ namespace pairscore {
 // each number times its count in listTwo. The columns are spread over the same partitions, which
 // are counted and scored on up to `threads` threads, fewer where the columns are too short to
 // gain from them. The total is exact, whatever the number of threads, partitions or pieces.
-std::optional<std::int64_t> simscoreOf(const Column& listOne, const Column& listTwo,
+std::optional<std::int64_t> simscoreOf(const Column& columnOne, const Column& columnTwo,
                                        unsigned threads);
 
 }  // namespace pairscore

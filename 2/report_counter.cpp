@@ -86,12 +86,12 @@ void forEachToken(std::string_view line, Take take) {
     }
 }
 
-// Adds levels to a list a run at a time, written in place in the room past the store's last
+// Adds levels to a list a batch at a time, written in place in the room past the store's last
 // node, which costs less than an insertion each; or drops them where there is no list. Nothing
 // else may add to the store while it lives, for that would move the room.
-class LevelRuns {
+class LevelBatches {
   public:
-    explicit LevelRuns(IntegerList* levels) : levels_(levels) {
+    explicit LevelBatches(IntegerList* levels) : levels_(levels) {
         if (levels_ != nullptr) {
             makeRoom();
         }
@@ -101,32 +101,32 @@ class LevelRuns {
         if (levels_ == nullptr) {
             return;
         }
-        *runEnd_++ = lists::nodeInRun(level);
-        if (runEnd_ == runStart_ + runLength) {
+        *batchEnd_++ = lists::nodeInBatch(level);
+        if (batchEnd_ == batchStart_ + batchLength) {
             flush();
             makeRoom();
         }
     }
 
-    // Adds the levels of the run so far.
+    // Adds the levels of the batch so far.
     void flush() {
-        if (levels_ != nullptr && runEnd_ != runStart_) {
-            levels_->appendRun(static_cast<std::size_t>(runEnd_ - runStart_));
-            runStart_ = runEnd_;
+        if (levels_ != nullptr && batchEnd_ != batchStart_) {
+            levels_->appendBatch(static_cast<std::size_t>(batchEnd_ - batchStart_));
+            batchStart_ = batchEnd_;
         }
     }
 
   private:
-    static constexpr std::size_t runLength = 64;
+    static constexpr std::size_t batchLength = 64;
 
-    void makeRoom() { runStart_ = runEnd_ = levels_->store().roomFor(runLength); }
+    void makeRoom() { batchStart_ = batchEnd_ = levels_->store().roomFor(batchLength); }
 
     IntegerList* levels_;
-    lists::Node<std::int32_t>* runStart_ = nullptr;
-    lists::Node<std::int32_t>* runEnd_ = nullptr;
+    lists::Node<std::int32_t>* batchStart_ = nullptr;
+    lists::Node<std::int32_t>* batchEnd_ = nullptr;
 };
 
-// How many line feeds `bytes` starts with. A long run is read eight bytes at a time, for a loop
+// How many line feeds `bytes` starts with. A long stretch is read eight bytes at a time, for a loop
 // over each byte costs as much as the rest of the program on a file of empty lines.
 std::size_t lineFeedsAtStart(std::string_view bytes) {
     constexpr std::uint64_t eightLineFeeds = 0x0a0a0a0a0a0a0a0aU;
@@ -172,7 +172,7 @@ bool decidedAlready(const LevelToken& token, std::string_view line) {
 // Reads the levels of the line that `piece` starts with into `levels`, takes the line and its
 // line end off `piece`, and returns what is wrong with the line.
 std::optional<std::string> readLine(std::string_view& piece, IntegerList& levels) {
-    LevelRuns runs(&levels);
+    LevelBatches batches(&levels);
     const char* at = piece.data();
     const char* const end = at + piece.size();
     // Short levels are read where they stand in the piece, so that a line of them alone, as
@@ -182,11 +182,11 @@ std::optional<std::string> readLine(std::string_view& piece, IntegerList& levels
         if (level.length == 0) {
             break;
         }
-        runs.add(level.level);
+        batches.add(level.level);
         at += level.length + 1;
         if (at[-1] == '\n') {
             piece = {at, static_cast<std::size_t>(end - at)};
-            runs.flush();
+            batches.flush();
             return std::nullopt;
         }
     }
@@ -199,7 +199,7 @@ std::optional<std::string> readLine(std::string_view& piece, IntegerList& levels
         line.remove_suffix(1);
     }
     piece = rest.substr(std::min(lineEnd + 1, rest.size()));
-    runs.flush();
+    batches.flush();
     return readLevels(line, LineEnd::inView, &levels);
 }
 
@@ -212,7 +212,7 @@ bool differencesSumToZero(const IntegerList& levels) {
 // its levels, unless the rules before the final stage reject it: a copy costs as much memory as
 // the report, and most such reports are rejected there.
 bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction direction,
-                      DifferenceStore& differences) {
+                      DifferenceArray& differences) {
     if (faultsOf(steps, direction).rejected) {
         return false;
     }
@@ -226,7 +226,7 @@ bool safeOnACopyUnder(const IntegerList& levels, const Steps& steps, Direction d
 // itself, gets the same verdict under all of them, and sets the piece's direction for the
 // reports after it. One whose differences sum to zero keeps the direction, and is judged under
 // each of them where that may find it safe: its levels themselves serve the last judging.
-void judgeUnderEachDirection(IntegerList& levels, PieceCount& count, DifferenceStore& differences) {
+void judgeUnderEachDirection(IntegerList& levels, PieceCount& count, DifferenceArray& differences) {
     if (!differencesSumToZero(levels)) {
         count.safeReports += evaluateReport(levels, count.direction, differences) ? 1 : 0;
         return;
@@ -245,7 +245,7 @@ void judgeUnderEachDirection(IntegerList& levels, PieceCount& count, DifferenceS
 }
 
 // Adds the verdict on one report to the counts of its piece.
-void judge(IntegerList& levels, PieceCount& count, DifferenceStore& differences) {
+void judge(IntegerList& levels, PieceCount& count, DifferenceArray& differences) {
     // A report of fewer than two levels is never safe, and has no differences whose sum could
     // change the direction, so judging it would change nothing.
     if (levels.size() < 2) {
@@ -271,11 +271,11 @@ class PieceCounter {
 }  // namespace
 
 std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels) {
-    LevelRuns runs(levels);
+    LevelBatches batches(levels);
     std::optional<std::string> problem;
     forEachToken(line, [&](const LevelToken& token) {
         if (token.error == std::errc{}) {
-            runs.add(token.level);
+            batches.add(token.level);
             return true;
         }
         // A space ends a token for good; only the last token in view of a line that goes on
@@ -286,7 +286,7 @@ std::optional<std::string> readLevels(std::string_view line, LineEnd end, Intege
         }
         return false;
     });
-    runs.flush();
+    batches.flush();
     return problem;
 }
 
@@ -295,7 +295,7 @@ PieceCount countPiece(std::string_view piece, ReportMemory& memory) {
     while (!piece.empty()) {
         if (piece.front() == '\n') {
             // Empty lines are reports with no levels: never safe, and no sum to change the
-            // direction. A run of them only counts.
+            // direction. A stretch of them only counts.
             const std::size_t emptyLines = lineFeedsAtStart(piece);
             count.lines += static_cast<std::int64_t>(emptyLines);
             piece.remove_prefix(emptyLines);

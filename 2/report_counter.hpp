@@ -67,7 +67,7 @@ struct PieceCount {
 // positions of its steps, and its differences. All of them go at once, report after report.
 struct ReportMemory {
     IntegerArray integers;
-    DifferenceStore differences;
+    DifferenceArray differences;
 
     void reset() noexcept {
         integers.reset();

@@ -55,7 +55,7 @@ StepKind kindOf(std::int64_t difference) {
 // Positions name the later level of a pair and are inserted at the front, so each position list
 // holds them in descending order.
 struct Differences {
-    Differences(IntegerArray& positions, DifferenceStore& differences)
+    Differences(IntegerArray& positions, DifferenceArray& differences)
         : diffs(differences), increaseAt(positions), decreaseAt(positions), zeroAt(positions) {}
 
     [[nodiscard]] Steps steps() const {
@@ -72,14 +72,14 @@ struct Differences {
     std::size_t wideGaps = 0;
 };
 
-Differences classifyDifferences(const IntegerList& levels, DifferenceStore& differences) {
+Differences classifyDifferences(const IntegerList& levels, DifferenceArray& differences) {
     Differences found(levels.store(), differences);
     // A report of fewer than two levels has no steps.
     if (levels.size() < 2) {
         return found;
     }
     const std::size_t steps = levels.size() - 1;
-    // The differences are written straight into a run of nodes, one for each step.
+    // The differences are written straight into a batch of nodes, one for each step.
     lists::Node<std::int64_t>* diff = differences.roomFor(steps);
     // The positions and the levels share a store of at most 2^32 - 1 nodes, so a position fits
     // in 32 bits.
@@ -91,7 +91,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
         previous = *current;
         found.diffSum += d;
         found.wideGaps += isWide(d) ? 1 : 0;
-        *diff++ = lists::nodeInRun(d);
+        *diff++ = lists::nodeInBatch(d);
         const auto at = static_cast<std::int32_t>(position);
         switch (kindOf(d)) {
             case StepKind::rise:
@@ -105,7 +105,7 @@ Differences classifyDifferences(const IntegerList& levels, DifferenceStore& diff
                 break;
         }
     }
-    found.diffs.appendRun(steps);
+    found.diffs.appendBatch(steps);
     return found;
 }
 
@@ -120,7 +120,7 @@ void updateDirection(std::int64_t diffSum, std::optional<Direction>& direction) 
 }  // namespace
 
 bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
-                    DifferenceStore& differences) {
+                    DifferenceArray& differences) {
     Differences found = classifyDifferences(levels, differences);
     updateDirection(found.diffSum, direction);
     const Faults faults = faultsOf(found.steps(), direction);

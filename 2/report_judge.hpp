@@ -15,15 +15,15 @@ using IntegerList = lists::LinkedList<std::int32_t, IntegerArray>;
 enum class Direction { Increasing = 0, Decreasing = 1 };
 
 // The differences between neighbouring levels, in 64 bits so that no pair of 32-bit levels wraps.
-using DifferenceStore = lists::NodeArray<std::int64_t>;
-using DifferenceList = lists::LinkedList<std::int64_t, DifferenceStore>;
+using DifferenceArray = lists::NodeArray<std::int64_t>;
+using DifferenceList = lists::LinkedList<std::int64_t, DifferenceArray>;
 
 // Judges one report. `direction` belongs to the caller for the whole run: it is empty until a
 // report's differences have a non-zero sum, and each such report sets it for the reports after.
 // May drop levels from `levels`; the caller discards the list afterwards. The judge's lists of
 // positions take their nodes from the store of `levels`, its differences from `differences`.
 bool evaluateReport(IntegerList& levels, std::optional<Direction>& direction,
-                    DifferenceStore& differences);
+                    DifferenceArray& differences);
 
 // How many of the steps between neighbouring levels of a report rise, fall and are flat, and
 // whether the first falls: all that the rules before the final stage look at.

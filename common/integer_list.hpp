@@ -28,16 +28,16 @@ struct Node {
     Position next;
 };
 
-// A node of a run that a store adds one after another: linked a position back (modulo 2^32) and a
-// position on. appendRun() links the run's ends to nothing.
+// A node of a batch that a store adds one after another: linked a position back (modulo 2^32) and a
+// position on. appendBatch() links the batch's ends to nothing.
 template <class Value>
-constexpr Node<Value> nodeInRun(Value value) {
+constexpr Node<Value> nodeInBatch(Value value) {
     return {value, std::numeric_limits<Position>::max(), 1};
 }
 
 // A doubly linked list of `Value`, whose nodes live in a store that outlives it. It offers what
 // the programs do with a sequence: insertion at the front and at the back (of one value, or of a
-// run), removal at the front and at a given position, a count, emptying, iteration both ways,
+// batch), removal at the front and at a given position, a count, emptying, iteration both ways,
 // and joining.
 template <class Value, class Store>
 class LinkedList {
@@ -139,10 +139,10 @@ class LinkedList {
         ++size_;
     }
 
-    // Appends the `count` nodes, one or more, that the caller has written, each a nodeInRun(), in
+    // Appends the `count` nodes, one or more, that the caller has written, each a nodeInBatch(), in
     // the store's room past its last node (roomFor()), and adds them to the store: no bookkeeping
-    // of the list's for each. For stores that add runs.
-    void appendRun(std::size_t count) {
+    // of the list's for each. For stores that add batches.
+    void appendBatch(std::size_t count) {
         const Position first = store_->next();
         const Position last = first + static_cast<Position>(count - 1);
         store_->commit(count);
@@ -216,7 +216,7 @@ class LinkedList {
 
     // Moves every node of the store of `other`, which holds no other list's, into this list's
     // store, and the values of `other` to the end of this list, in the time of moving the
-    // store's blocks. Returns how many positions on the nodes now stand. Throws as the store's
+    // store's chunks. Returns how many positions on the nodes now stand. Throws as the store's
     // adopt() does.
     Position takeOver(LinkedList& other) {
         const Position offset = store_->adopt(*other.store_);

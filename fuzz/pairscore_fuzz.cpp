@@ -32,7 +32,7 @@ Outcome scoreIn(std::string_view input, const testsupport::ReadingWay& way) {
     outcome.failure = pairscore::readColumns(source, way.plan, memory, columns);
     if (!outcome.failure) {
         outcome.total =
-            pairscore::simscoreOf(columns.listOne(), columns.listTwo(), way.plan.threads);
+            pairscore::simscoreOf(columns.columnOne(), columns.columnTwo(), way.plan.threads);
     }
     return outcome;
 }

@@ -57,7 +57,7 @@ Outcome readAndScore(std::string_view text, const testsupport::ReadingWay& way, 
     }
     outcome.listOne.assign(listOne.begin(), listOne.end());
     outcome.listTwo.assign(listTwo.begin(), listTwo.end());
-    outcome.total = simscoreOf(columns.listOne(), columns.listTwo(), way.plan.threads);
+    outcome.total = simscoreOf(columns.columnOne(), columns.columnTwo(), way.plan.threads);
     return outcome;
 }
 
@@ -176,7 +176,7 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
 TEST(ReadColumns, RefusesAPieceThatAColumnHasNoRoomForWhateverTheThreads) {
     // Pieces of two lines each, whose numbers take a block of each column's store: three blocks
     // hold three pieces, and the fourth is refused at its first line.
-    constexpr auto threeBlocks = static_cast<lists::Position>(3 * ColumnNodes::blockNodes);
+    constexpr auto threeBlocks = static_cast<lists::Position>(3 * ColumnNodes::chunkNodes);
     const std::string sixLines = "1 2\n3 4\n5 6\n7 8\n9 1\n2 3\n";
     for (const unsigned threads : {1U, 2U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");

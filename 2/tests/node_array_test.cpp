@@ -18,17 +18,17 @@ using Value = testsupport::ModelValue;
 using Array = lists::NodeArray<Value>;
 using ArrayList = lists::LinkedList<Value, Array>;
 
-// Appends to both a run of random values, written in place and added at once, at times more than
+// Appends to both a batch of random values, written in place and added at once, at times more than
 // the array has room for.
-void appendARun(ArrayList& list, Model& model, std::mt19937& random) {
+void appendABatch(ArrayList& list, Model& model, std::mt19937& random) {
     const std::size_t count = 1 + random() % 80;
     lists::Node<Value>* const room = list.store().roomFor(count);
     for (std::size_t index = 0; index != count; ++index) {
         const auto value = static_cast<Value>(random());
-        room[index] = lists::nodeInRun(value);
+        room[index] = lists::nodeInBatch(value);
         model.push_back(value);
     }
-    list.appendRun(count);
+    list.appendBatch(count);
 }
 
 // Two lists in one array of nodes, beside their models, changed by random operations; where
@@ -68,7 +68,7 @@ void changeListsOfAnArray(std::uint32_t seed, int operations, int resetEvery) {
                 break;
             case 5:
                 if (model.size() < 200) {
-                    appendARun(list, model, random);
+                    appendABatch(list, model, random);
                 }
                 break;
             default:

@@ -32,7 +32,7 @@ std::vector<bool> judgeInOrder(const std::vector<std::vector<std::int32_t>>& rep
     std::optional<Direction> direction;
     std::vector<bool> verdicts;
     IntegerArray store;
-    DifferenceStore differences;
+    DifferenceArray differences;
     for (const auto& report : reports) {
         IntegerList levels(report.begin(), report.end(), store);
         verdicts.push_back(evaluateReport(levels, direction, differences));
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EvaluateReport, SetsDirectionOnlyFromANonZeroSum) {
     std::optional<Direction> direction;
     IntegerArray store;
-    DifferenceStore differences;
+    DifferenceArray differences;
     const auto judge = [&](std::vector<std::int32_t> report) {
         IntegerList levels(report.begin(), report.end(), store);
         evaluateReport(levels, direction, differences);
@@ -132,7 +132,7 @@ TEST(FaultsOf, RejectsExactlyWhatTheJudgeRejectsBeforeItsFinalStage) {
     // The judge follows faultsOf on the steps of its lists; on the steps of the levels alone it
     // must say the same, so that a report it rejects need not be judged.
     IntegerArray store;
-    DifferenceStore differences;
+    DifferenceArray differences;
     const std::vector<std::optional<Direction>> directions = {std::nullopt, Direction::Increasing,
                                                               Direction::Decreasing};
     for (const auto& report : everyReport(6, {0, 1, 2, 4, 7})) {

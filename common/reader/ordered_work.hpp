@@ -60,7 +60,7 @@ class OrderedWork {
 
     // Joins the oldest pending tasks while no other can be submitted, and then those that have
     // finished already, so that what they hold may serve the next tasks.
-    void makeRoom() {
+    void joinReady() {
         while (!refused_ && (pool_.full() || pool_.oldestFinished())) {
             joinOldest();
         }
@@ -78,7 +78,7 @@ class OrderedWork {
         return task;
     }
 
-    // Submits `task`, after makeRoom(), unless `join` has refused a result.
+    // Submits `task`, after joinReady(), unless `join` has refused a result.
     void submit(Task task) {
         attempt([&] {
             if (!refused_) {

@@ -37,7 +37,7 @@ class Pool {
     // not yet collected.
     Pool(unsigned threads, std::size_t capacity, MakeWorker& makeWorker)
         : makeWorker_(makeWorker),
-          slots_(std::max<std::size_t>(1, capacity)),
+          entries_(std::max<std::size_t>(1, capacity)),
           startable_(threads > 1 ? threads : 0) {
         threads_.reserve(startable_);
     }
@@ -57,13 +57,13 @@ class Pool {
     // does it all.
     [[nodiscard]] bool full() const {
         const bool oneThread = threads_.empty() && startable_ == 0;
-        return pending() >= (oneThread ? 1 : slots_.size());
+        return pending() >= (oneThread ? 1 : entries_.size());
     }
 
     // Whether the oldest pending task has finished, so that collecting it waits for nothing.
     [[nodiscard]] bool oldestFinished() {
         const std::lock_guard lock(mutex_);
-        return pending() != 0 && slotOf(collected_).state == State::finished;
+        return pending() != 0 && entryOf(collected_).state == State::finished;
     }
 
     // Whether other threads share the work: some run, or pending tasks wait for those to come.
@@ -82,9 +82,9 @@ class Pool {
         startThreadsForWaitingTasks();
         {
             const std::lock_guard lock(mutex_);
-            Slot& slot = slotOf(submitted_);
-            slot.task.emplace(std::move(task));
-            slot.state = State::waiting;
+            Entry& entry = entryOf(submitted_);
+            entry.task.emplace(std::move(task));
+            entry.state = State::waiting;
             ++submitted_;
         }
         forTasks_.notify_one();
@@ -95,7 +95,7 @@ class Pool {
     // use() or the task threw, the task stays pending with its result.
     template <class Use>
     Task collect(Use&& use) {
-        Slot& oldest = slotOf(collected_);
+        Entry& oldest = entryOf(collected_);
         {
             std::unique_lock lock(mutex_);
             if (oldest.state == State::waiting && threads_.empty()) {
@@ -126,12 +126,12 @@ class Pool {
         startable_ = 0;
         stopThreads();
         for (std::size_t index = collected_; index != submitted_; ++index) {
-            Slot& slot = slotOf(index);
-            if (slot.thrown) {
-                slot.thrown = nullptr;
-                slot.state = State::waiting;
-            } else if (slot.state == State::finished) {
-                slot.task.emplace();
+            Entry& entry = entryOf(index);
+            if (entry.thrown) {
+                entry.thrown = nullptr;
+                entry.state = State::waiting;
+            } else if (entry.state == State::finished) {
+                entry.task.emplace();
             }
         }
     }
@@ -139,7 +139,7 @@ class Pool {
   private:
     enum class State { waiting, running, finished };
 
-    struct Slot {
+    struct Entry {
         State state = State::waiting;
         std::optional<Task> task;
         std::optional<Result> result;
@@ -173,7 +173,7 @@ class Pool {
         bool started_ = false;
     };
 
-    Slot& slotOf(std::size_t index) { return slots_[index % slots_.size()]; }
+    Entry& entryOf(std::size_t index) { return entries_[index % entries_.size()]; }
 
     // Starts threads, from the second task on, until every task that waits, and the one about to
     // be submitted, has a thread that will take it.
@@ -209,13 +209,13 @@ class Pool {
                 return;
             }
             const std::size_t index = started_++;
-            Slot& slot = slotOf(index);
-            slot.state = State::running;
+            Entry& entry = entryOf(index);
+            entry.state = State::running;
             --idle_;
             lock.unlock();
-            run(slot, worker);
+            run(entry, worker);
             lock.lock();
-            slot.state = State::finished;
+            entry.state = State::finished;
             ++idle_;
             // Only the oldest pending task is waited for.
             if (index == collected_) {
@@ -224,16 +224,16 @@ class Pool {
         }
     }
 
-    // Runs the task of `slot` with `worker`, made first where there is none yet, and keeps the
-    // result, or what was thrown, in the slot.
-    void run(Slot& slot, std::optional<Worker>& worker) noexcept {
+    // Runs the task of `entry` with `worker`, made first where there is none yet, and keeps the
+    // result, or what was thrown, in the entry.
+    void run(Entry& entry, std::optional<Worker>& worker) noexcept {
         try {
             if (!worker) {
                 worker.emplace(makeWorker_());
             }
-            slot.result.emplace((*worker)(*slot.task));
+            entry.result.emplace((*worker)(*entry.task));
         } catch (...) {
-            slot.thrown = std::current_exception();
+            entry.thrown = std::current_exception();
         }
     }
 
@@ -257,7 +257,7 @@ class Pool {
     std::mutex mutex_;
     std::condition_variable forTasks_;   // a task waits, or the threads are to stop
     std::condition_variable forResult_;  // the oldest pending task has finished
-    std::vector<Slot> slots_;            // the pending tasks, by index modulo their number
+    std::vector<Entry> entries_;         // the pending tasks, by index modulo their number
     std::size_t submitted_ = 0;          // tasks submitted,
     std::size_t started_ = 0;            // started by a thread (or by the submitting one),
     std::size_t collected_ = 0;          // and collected, each in order

@@ -80,7 +80,7 @@ requires JoinerOf<Joiner, Result> std::optional<Failure> read(Source& source, co
         Cutter cutter(source, plan.pieceSize, items, slots);
         int error = 0;
         while (error == 0) {
-            work.makeRoom();
+            work.joinReady();
             Piece piece = reusable(work.takeSpent(), plan.pieceSize);
             if (!work.attempt([&] { return !work.refused() && cutter.next(piece); })) {
                 break;

@@ -66,7 +66,7 @@ Run runTasks(std::size_t count, unsigned threads, const Trouble& trouble) {
                                                                             join);
         bool stepRanShort = false;
         for (std::size_t task = 0; task < count; ++task) {
-            work.makeRoom();
+            work.joinReady();
             work.attempt([&] {
                 if (task == trouble.stepShortAfter && !stepRanShort) {
                     stepRanShort = true;
@@ -173,7 +173,7 @@ std::vector<std::string> spentAfterJoining(unsigned threads, bool shortOnce) {
     OrderedWork<std::string, decltype(makeWorker), decltype(join)> work(threads, 8, makeWorker,
                                                                         join);
     for (const char* task : {"a", "b", "c", "d"}) {
-        work.makeRoom();
+        work.joinReady();
         work.submit(task);
     }
     work.finish();
@@ -205,7 +205,7 @@ void joinInOrder(std::size_t count, unsigned threads, Task task, std::vector<std
     OrderedWork<std::size_t, decltype(makeWorker), decltype(join)> work(threads, count, makeWorker,
                                                                         join);
     for (std::size_t index = 0; index < count; ++index) {
-        work.makeRoom();
+        work.joinReady();
         work.submit(std::size_t{index});
     }
     work.finish();
@@ -264,7 +264,7 @@ TEST(OrderedWork, JoinsNothingPastARefusalWhereItGoesOnAlone) {
     OrderedWork<std::size_t, decltype(makeWorker), decltype(join)> work(4, 8, makeWorker, join);
     bool ranShort = false;
     for (std::size_t task = 0; task < 10; ++task) {
-        work.makeRoom();
+        work.joinReady();
         work.attempt([&] {
             if (task == 6 && !ranShort) {
                 ranShort = true;

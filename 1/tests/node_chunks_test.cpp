@@ -1,4 +1,4 @@
-#include "node_blocks.hpp"
+#include "node_chunks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +20,25 @@ using testsupport::expectSame;
 using testsupport::Model;
 using testsupport::removeOne;
 using Value = testsupport::ModelValue;
-// Blocks of four nodes, so that a few numbers fill blocks and take more.
-using Blocks = lists::NodeBlocks<Value, 2>;
-using BlockList = lists::LinkedList<Value, Blocks>;
+// Chunks of four nodes, so that a few numbers fill chunks and take more.
+using Chunks = lists::NodeChunks<Value, 2>;
+using ChunkList = lists::LinkedList<Value, Chunks>;
 using Node = lists::Node<Value>;
 
 // Pieces of random lengths, built as a program builds a piece of a column: their nodes placed
-// in blocks in an order of their own, and linked in turn at the back; each piece then joined
+// in chunks in an order of their own, and linked in turn at the back; each piece then joined
 // to the end of one list in one store, which random removals change meanwhile.
-void joinPiecesOfBlocks(std::uint32_t seed, int pieces) {
+void joinPiecesOfChunks(std::uint32_t seed, int pieces) {
     std::mt19937 random(seed);
     std::vector<std::unique_ptr<Node[]>> memory;  // NOLINT(*-avoid-c-arrays)
-    Blocks nodes;
-    BlockList list(nodes);
+    Chunks nodes;
+    ChunkList list(nodes);
     Model model;
     for (int piece = 0; piece < pieces; ++piece) {
         const std::size_t count = random() % 23;
-        Blocks pieceNodes;
-        for (std::size_t placed = 0; placed < count; placed += Blocks::blockNodes) {
-            const std::size_t size = std::min(Blocks::blockNodes, count - placed);
+        Chunks pieceNodes;
+        for (std::size_t placed = 0; placed < count; placed += Chunks::chunkNodes) {
+            const std::size_t size = std::min(Chunks::chunkNodes, count - placed);
             memory.push_back(std::make_unique<Node[]>(size));  // NOLINT(*-avoid-c-arrays)
             pieceNodes.place({memory.back().get(), size});
         }
@@ -52,7 +52,7 @@ void joinPiecesOfBlocks(std::uint32_t seed, int pieces) {
         }
         // In two runs, the second appended to the first, either of them maybe empty.
         const std::size_t split = random() % (count + 1);
-        BlockList pieceList(pieceNodes);
+        ChunkList pieceList(pieceNodes);
         pieceList.appendAt(std::span(values).first(split),
                            [&order](std::size_t index) { return order[index]; });
         pieceList.appendAt(std::span(values).subspan(split),
@@ -70,38 +70,38 @@ void joinPiecesOfBlocks(std::uint32_t seed, int pieces) {
     }
 }
 
-TEST(LinkedList, DoesWhatAStandardListDoesAsPiecesOfBlocksJoin) {
+TEST(LinkedList, DoesWhatAStandardListDoesAsPiecesOfChunksJoin) {
     for (const std::uint32_t seed : {4U, 5U}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        joinPiecesOfBlocks(seed, 300);
+        joinPiecesOfChunks(seed, 300);
     }
 }
 
-TEST(NodeBlocks, RefusesToGoPastItsCapacity) {
-    // Ten positions in blocks of four: two blocks and half of a third.
+TEST(NodeChunks, RefusesToGoPastItsCapacity) {
+    // Ten positions in chunks of four: two chunks and half of a third.
     std::array<Node, 4> memory{};
-    Blocks nodes(10);
+    Chunks nodes(10);
     nodes.place(memory);
     nodes.place(memory);
     EXPECT_THROW(nodes.place(memory), std::bad_alloc);
     EXPECT_NO_THROW(nodes.place(std::span(memory).first(2)));
 
-    // Another store's nodes begin at a block's start: 4 + 4 positions fit, 4 + 5 do not.
-    Blocks joined(8);
-    BlockList into(joined);
+    // Another store's nodes begin at a chunk's start: 4 + 4 positions fit, 4 + 5 do not.
+    Chunks joined(8);
+    ChunkList into(joined);
     const std::array<Value, 2> values{1, 2};
     const lists::Position intoFirst = joined.place(std::span(memory).first(1));
     into.appendAt(std::span(values).first(1),
                   [intoFirst](std::size_t /*index*/) { return intoFirst; });
-    Blocks fits;
-    BlockList fitting(fits);
+    Chunks fits;
+    ChunkList fitting(fits);
     const lists::Position fitsFirst = fits.place(std::span(memory).subspan(1, 3));
     fitting.appendAt(std::span(values).last(1),
                      [fitsFirst](std::size_t /*index*/) { return fitsFirst; });
     ASSERT_TRUE(joined.hasRoomFor(fits));
     into.takeOver(fitting);
     expectSame(into, {1, 2});
-    Blocks tooMany;
+    Chunks tooMany;
     tooMany.place(memory);
     tooMany.place(std::span(memory).first(1));
     EXPECT_FALSE(joined.hasRoomFor(tooMany));
