@@ -5,33 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "line_parser.hpp"
 #include "reader.hpp"
 #include "report_judge.hpp"
 
 namespace reportsafe {
 
 using reader::Failure;
-
-// Whether a line's bytes in view are all of it, or it goes on beyond them.
-enum class LineEnd { inView, beyond };
-
-// The parser of a line. Converts the space-separated tokens of `line` into levels, appended to
-// `levels` where it is given, and returns what is wrong with the first token that holds no 32-bit
-// number. Where the line goes on beyond `line`, so may its last token in view: what is wrong
-// with it is told only where the bytes in view decide it, whatever follows, and all that the
-// message says; nothing is told otherwise.
-std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels);
-
-// Reports are read in pieces of whole lines. A line whose first bytes decide that it is refused
-// is not read further.
-inline constexpr reader::Items wholeLines = {
-    .endsItem = [](char c) { return c == '\n'; },
-    .start =
-        [](std::string_view lineStart) {
-            return readLevels(lineStart, LineEnd::beyond, nullptr) ? reader::ItemStart::refused
-                                                                   : reader::ItemStart::readOn;
-        },
-};
 
 // Counts of safe reports, one for each direction that may reach a report.
 struct SafeReportsUnderEachDirection {

@@ -4,19 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "node_array.hpp"
+#include "report_lists.hpp"
 
 namespace reportsafe {
 
-// A report's levels, and the positions of its steps, in an array of nodes reset for each report.
-using IntegerArray = lists::NodeArray<std::int32_t>;
-using IntegerList = lists::LinkedList<std::int32_t, IntegerArray>;
-
 enum class Direction { Increasing = 0, Decreasing = 1 };
-
-// The differences between neighbouring levels, in 64 bits so that no pair of 32-bit levels wraps.
-using DifferenceArray = lists::NodeArray<std::int64_t>;
-using DifferenceList = lists::LinkedList<std::int64_t, DifferenceArray>;
 
 // Judges one report. `direction` belongs to the caller for the whole run: it is empty until a
 // report's differences have a non-zero sum, and each such report sets it for the reports after.
