@@ -1,5 +1,6 @@
 #include "pair_reader.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,7 +24,9 @@ std::optional<reader::PieceFailure> refusalOf(std::string_view rest, std::errc e
     // The quote shows no more of the token than its first bytes, and only they are looked at:
     // what is in view may be long.
     const auto shown = rest.substr(0, text::longestQuote + 1);
-    const auto token = shown.substr(0, shown.find_first_of(spaces));
+    const auto token =
+        shown.substr(0, static_cast<std::size_t>(
+                            std::find_if(shown.begin(), shown.end(), isSeparator) - shown.begin()));
     if (end == InputEnd::inView || token.size() < shown.size() ||
         (text::failsWhateverFollows(rest, error) && text::quoteKnown(rest))) {
         return reader::PieceFailure{line, describeBadToken(token, error)};

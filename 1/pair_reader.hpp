@@ -18,8 +18,11 @@ namespace pairscore {
 
 using reader::Failure;
 
-// The white space of the C locale, which separates and precedes numbers.
-inline constexpr std::string_view spaces = " \t\n\v\f\r";
+// What separates numbers: the white space of the C locale. The one rule for where a token ends,
+// which the parser, the quote of a refused token and the cutting of the input into pieces follow.
+constexpr bool isSeparator(char c) {
+    return text::isSpace(c);
+}
 
 // Whether the bytes in view are all there is to read, or the input goes on beyond them.
 enum class InputEnd { inView, beyond };
@@ -102,6 +105,7 @@ NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
                 // A branch, not arithmetic, steps over the space or line feed that most often
                 // follows: where it predicts right, the next number's bytes load before this
                 // number's end is known.
+                static_assert(isSeparator(' ') && isSeparator('\n'));
                 at = numberEnd;
                 if (*at == ' ') {
                     ++at;
@@ -112,7 +116,7 @@ NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
                 continue;
             }
         }
-        if (text::isSpace(*at)) {
+        if (isSeparator(*at)) {
             lineEnds += *at == '\n' ? 1 : 0;
             ++at;
             continue;
@@ -136,7 +140,7 @@ NumbersRead readNumbers(std::string_view bytes, InputEnd end, Take take) {
 // Numbers are read in pieces that end in white space, so that no number is cut. A token whose
 // first bytes decide that it is refused is not read further.
 inline constexpr reader::Items wholeNumbers = {
-    .endsItem = text::isSpace,
+    .endsItem = isSeparator,
     .start =
         [](std::string_view tokenStart) {
             return readNumbers(tokenStart, InputEnd::beyond, [](std::int32_t /*number*/) {}).failure

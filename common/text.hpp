@@ -12,12 +12,12 @@
 
 namespace text {
 
-inline bool isDigit(char c) {
+constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Whether `c` is white space of the C locale: the space, or a byte from tab to carriage return.
-inline bool isSpace(char c) {
+constexpr bool isSpace(char c) {
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 

@@ -247,5 +247,33 @@ TEST(ReadNumbers, RefusesATokenStartExactlyWhereEveryInputThatBeginsSoIsRefusedA
     }
 }
 
+// The numbers of `input` read as a whole, or nothing where a token is refused.
+std::optional<Numbers> numbersIn(const std::string& input) {
+    Numbers numbers;
+    const auto read = readNumbers(input, InputEnd::inView,
+                                  [&numbers](std::int32_t number) { numbers.push_back(number); });
+    return read.failure ? std::nullopt : std::optional(numbers);
+}
+
+TEST(Separators, AreTheSameBytesForTheParserTheQuoteAndTheCutting) {
+    // The cutter ends a piece after a byte where, and only where, the parser ends a token, and a
+    // refused token is quoted up to the same bytes: else a piece could end inside a token, or a
+    // token run on over many pieces.
+    for (int value = 0; value <= 255; ++value) {
+        const auto byte = static_cast<char>(value);
+        SCOPED_TRACE(value);
+        // Where the byte separates, 1 and +2 are two numbers; a sign, a digit or any other byte
+        // makes one token of them, which is read otherwise or refused.
+        const bool parserSeparates = numbersIn(std::string("1") + byte + "+2") == Numbers{1, 2};
+        const auto refusal = readNumbers(std::string("x") + byte + "x", InputEnd::inView,
+                                         [](std::int32_t /*number*/) {})
+                                 .failure;
+        ASSERT_TRUE(refusal);
+        const bool quoteSeparates = refusal->what == R"("x" is not a number)";
+        EXPECT_EQ(parserSeparates, quoteSeparates);
+        EXPECT_EQ(parserSeparates, wholeNumbers.endsItem(byte));
+    }
+}
+
 }  // namespace
 }  // namespace pairscore
