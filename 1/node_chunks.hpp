@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -26,13 +27,20 @@ class NodeChunks {
     NodeChunks& operator=(NodeChunks&&) = delete;
     ~NodeChunks() = default;
 
-    Node<Value>& operator[](Position at) { return chunks_[at >> ChunkBits][at & mask]; }
-    const Node<Value>& operator[](Position at) const { return chunks_[at >> ChunkBits][at & mask]; }
+    Node<Value>& operator[](Position at) {
+        assert(at < end_);
+        return chunks_[at >> ChunkBits][at & mask];
+    }
+    const Node<Value>& operator[](Position at) const {
+        assert(at < end_);
+        return chunks_[at >> ChunkBits][at & mask];
+    }
 
     // Takes `nodes` (at most chunkNodes) as the next chunk, and returns its first position. The
     // chunk's positions past the nodes are never used. Throws std::bad_alloc where the
     // store's capacity leaves no room for them.
     Position place(std::span<Node<Value>> nodes) {
+        assert(nodes.size() <= chunkNodes);
         const Position first = end_;
         if (std::uint64_t{first} + nodes.size() > capacity_) {
             throw std::bad_alloc();

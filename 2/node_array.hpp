@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -17,8 +18,14 @@ class NodeArray {
     // Up to this many nodes' room is kept by reset(); a larger array goes.
     static constexpr std::size_t keptNodes = 4096;
 
-    Node<Value>& operator[](Position at) { return nodes_[at]; }
-    const Node<Value>& operator[](Position at) const { return nodes_[at]; }
+    Node<Value>& operator[](Position at) {
+        assert(at < size_);
+        return nodes_[at];
+    }
+    const Node<Value>& operator[](Position at) const {
+        assert(at < size_);
+        return nodes_[at];
+    }
 
     // Where the next node added will be.
     [[nodiscard]] Position next() const { return static_cast<Position>(size_); }
@@ -45,7 +52,10 @@ class NodeArray {
     }
 
     // Adds the `count` nodes written in the room from next() on.
-    void commit(std::size_t count) { size_ += count; }
+    void commit(std::size_t count) {
+        assert(count <= capacity_ - size_);
+        size_ += count;
+    }
 
     void reset() noexcept {
         if (capacity_ > keptNodes) {

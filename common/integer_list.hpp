@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -123,8 +124,14 @@ class LinkedList {
     [[nodiscard]] Iterator begin() const { return {store_, empty() ? none : head_, tail_}; }
     [[nodiscard]] Iterator end() const { return {store_, none, tail_}; }
 
-    [[nodiscard]] const Value& front() const { return (*store_)[head_].value; }
-    [[nodiscard]] const Value& back() const { return (*store_)[tail_].value; }
+    [[nodiscard]] const Value& front() const {
+        assert(!empty());
+        return (*store_)[head_].value;
+    }
+    [[nodiscard]] const Value& back() const {
+        assert(!empty());
+        return (*store_)[tail_].value;
+    }
 
     void push_back(Value value) {
         const Position at = store_->next();
@@ -143,6 +150,7 @@ class LinkedList {
     // the store's room past its last node (roomFor()), and adds them to the store: no bookkeeping
     // of the list's for each. For stores that add batches.
     void appendBatch(std::size_t count) {
+        assert(count != 0);
         const Position first = store_->next();
         const Position last = first + static_cast<Position>(count - 1);
         store_->commit(count);
@@ -186,6 +194,7 @@ class LinkedList {
     }
 
     void pop_front() {
+        assert(!empty());
         const Position next = (*store_)[head_].next;
         if (next != 0) {
             head_ += next;
@@ -196,6 +205,7 @@ class LinkedList {
 
     // Removes the value that stands `index` places from the front (fewer than size()).
     void removeAt(std::size_t index) {
+        assert(index < size());
         erase(std::next(begin(), static_cast<std::ptrdiff_t>(index)));
     }
 

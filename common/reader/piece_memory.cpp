@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <functional>
 
 #include "platform.hpp"
@@ -49,8 +50,12 @@ void PieceMemory::giveBack(char* slot) noexcept {
     const auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& each) {
         return !before(slot, each.bytes) && before(slot, each.bytes + blockBytes_);
     });
-    const auto index = static_cast<std::size_t>(slot - block->bytes) / slotBytes_;
-    block->taken &= ~(std::uint64_t{1} << index);
+    assert(block != blocks_.end());
+    const auto offset = static_cast<std::size_t>(slot - block->bytes);
+    assert(offset % slotBytes_ == 0);
+    const std::uint64_t bit = std::uint64_t{1} << (offset / slotBytes_);
+    assert((block->taken & bit) != 0);
+    block->taken &= ~bit;
     if (block->taken == 0) {
         platform::unmapHugePages(block->bytes, blockBytes_);
         blocks_.erase(block);

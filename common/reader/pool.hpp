@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -75,10 +76,11 @@ class Pool {
         return startable_ != 0 && started_ != submitted_;
     }
 
-    // Submits `task`; only where the pool is not full(). Where starting a thread for it throws
-    // (other than for want of threads, which leaves fewer threads), the task is not submitted,
-    // and stays the caller's.
+    // Submits `task`, where fewer tasks than the capacity are pending; full() says where a caller
+    // should collect first. Where starting a thread for it throws (other than for want of
+    // threads, which leaves fewer threads), the task is not submitted, and stays the caller's.
     void submit(Task&& task) {
+        assert(pending() < entries_.size());
         startThreadsForWaitingTasks();
         {
             const std::lock_guard lock(mutex_);
@@ -95,6 +97,7 @@ class Pool {
     // use() or the task threw, the task stays pending with its result.
     template <class Use>
     Task collect(Use&& use) {
+        assert(pending() != 0);
         Entry& oldest = entryOf(collected_);
         {
             std::unique_lock lock(mutex_);
