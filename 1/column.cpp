@@ -31,7 +31,8 @@ void takeNodes(PieceColumn& column, std::size_t count, NodeLease& memory) {
     }
 }
 
-// Turns how many numbers each partition has, counted one place on, into where each begins.
+// Turns how many numbers each partition has, counted one place on, into where each begins: a
+// prefix sum.
 void addUp(std::vector<lists::Position>& starts) {
     for (std::size_t partition = 1; partition < starts.size(); ++partition) {
         starts[partition] += starts[partition - 1];
@@ -51,6 +52,8 @@ PieceColumn spreadByPartition(std::span<const std::int32_t> numbers, std::size_t
     addUp(column.starts);
     takeNodes(column, numbers.size(), memory);
     // Each number goes to the next node of its partition, and its list keeps the input's order.
+    // The count, the prefix sum and this scatter are those of a counting sort by partition (radix
+    // partitioning), in one pass over the numbers for each.
     placing.next.assign(column.starts.begin(), column.starts.end() - 1);
     column.list.appendAt(numbers, [&placing](std::size_t index) {
         return placing.next[placing.partitionOfEach[index]]++;

@@ -32,7 +32,10 @@ inline std::size_t partitionCount(unsigned threads) {
 
 // The partition, of `partitions`, that a number falls into: taken from the high bits of a hash
 // that mixes all the number's bits. The counts of a partition hash the number by another rule,
-// so that its partition says nothing about where it goes among them.
+// so that its partition says nothing about where it goes among them. The hash is the 32-bit
+// finaliser of MurmurHash3 (fmix32), which makes every bit of the result depend on every bit of
+// the number; the high bits of its product with `partitions` map it onto them without a division
+// (multiply-shift range reduction).
 inline std::size_t partitionOf(std::int32_t number, std::size_t partitions) {
     auto hash = static_cast<std::uint32_t>(number);
     hash ^= hash >> 16U;
@@ -79,11 +82,11 @@ struct Placing {
 };
 
 // Whether the next piece of a column is worth counting as it is read, shared by the threads
-// that read the pieces. Finding that a piece holds too many distinct numbers takes much of a
-// count, and the pieces after such a piece are most often like it: after one, the next pieces
-// are spread without a try, twice as many after each such piece in a row, up to a limit. Which
-// pieces are counted changes the time alone, never the total, so the threads need not agree on
-// the order of their tries.
+// that read the pieces, by exponential backoff. Finding that a piece holds too many distinct
+// numbers takes much of a count, and the pieces after such a piece are most often like it: after
+// one, the next pieces are spread without a try, twice as many after each such piece in a row, up
+// to a limit. Which pieces are counted changes the time alone, never the total, so the threads need
+// not agree on the order of their tries.
 class CountingChoice {
   public:
     [[nodiscard]] bool worthTrying() {

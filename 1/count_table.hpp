@@ -9,7 +9,9 @@
 namespace pairscore {
 
 // How often each number occurs, in one flat table that grows as numbers come and is cleared and
-// filled again, partition after partition, keeping its room.
+// filled again, partition after partition, keeping its room. It is a hash table of open
+// addressing with linear probing: a number that finds its bucket taken tries the next, so that a
+// lookup reads buckets that lie together, with no pointer to follow.
 class CountTable {
   public:
     // Adds `times` to the count of `num`. A count cannot pass 2^32 - 1: no column holds more
@@ -71,7 +73,8 @@ class CountTable {
     static constexpr std::size_t fewestBuckets = 64;
 
     // The first bucket that `num` may take: the top bits of the number times a constant, which
-    // spreads numbers that differ in any bits.
+    // spreads numbers that differ in any bits. This is Fibonacci hashing: the constant is 2^32
+    // divided by the golden ratio.
     [[nodiscard]] std::size_t home(std::int32_t num) const {
         return static_cast<std::size_t>((static_cast<std::uint32_t>(num) * 0x9e3779b1U) >> shift_);
     }

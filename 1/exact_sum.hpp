@@ -6,8 +6,10 @@
 namespace pairscore {
 
 // A sum of products of a count and a number that is exact far beyond 64 bits: a 128-bit
-// two's-complement integer kept in two 64-bit halves, since not every platform has a 128-bit
-// type. Adding sums together gives the same result in any order.
+// two's-complement integer kept in two 64-bit halves (double-word arithmetic:
+// each product by long multiplication of 32-bit halves, each sum with the carry of the low half),
+// since not every platform has a 128-bit type. Adding sums together gives the same result in any
+// order.
 class ExactSum {
   public:
     // Adds count times number, for a count of at least 0.

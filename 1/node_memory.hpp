@@ -15,7 +15,9 @@ namespace pairscore {
 
 // Memory for the nodes of the columns, which the threads that read the pieces take at once: in
 // chunks cut from large blocks, of huge pages where the system offers them, and all given back
-// together when it goes. A chunk given back serves again.
+// together when it goes. A chunk given back serves again. This is bump allocation (a pointer into
+// the last block moves on by each chunk's size) with a free list of the chunks given back, taken
+// first fit.
 class NodeMemory {
   public:
     // Every chunk is a multiple of this, so that each begins aligned for the nodes.

@@ -172,7 +172,7 @@ std::optional<std::string> readLevelsInto(std::string_view line, LineEnd end,
 
 }  // namespace
 
-// A long stretch is read eight bytes at a time, for a loop
+// A long stretch is read eight bytes at a time (a word compare, as SWAR reads digits), for a loop
 // over each byte costs as much as the rest of the program on a file of empty lines.
 std::size_t lineFeedsAtStart(std::string_view bytes) {
     constexpr std::uint64_t eightLineFeeds = 0x0101010101010101U * std::uint8_t{lineFeed};

@@ -30,7 +30,9 @@ struct SafeReportsUnderEachDirection {
 // What one piece of whole lines adds to the counts. The verdict on a report whose differences
 // sum to zero depends on the direction that reaches it, and for the reports of a piece before
 // the first that sets a direction, only the pieces before know that direction: so those are
-// judged under each direction that may reach them.
+// judged under each direction that may reach them, and the joiner picks the count for the one
+// that does. This is the speculative parallel scan of a state machine: each piece is run from
+// every state it may start in, and the states are chained in order afterwards.
 struct PieceCount {
     std::int64_t lines = 0;
     // Safe reports from the first that sets the direction on.

@@ -19,9 +19,9 @@ using Position = std::uint32_t;
 // The most positions a store may have: the one value beyond them means no position at all.
 inline constexpr Position mostPositions = std::numeric_limits<Position>::max();
 
-// A node's links are the steps, modulo 2^32, from its own position to its neighbours', 0 where it
-// has none, so that they stay true when all the nodes of a store move the same number of
-// positions on, into another store.
+// A node's links are the steps, modulo 2^32, from its own position to its neighbours'
+// (self-relative links, not pointers nor absolute positions), 0 where it has none, so that they
+// stay true when all the nodes of a store move the same number of positions on, into another store.
 template <class Value>
 struct Node {
     Value value;

@@ -69,7 +69,8 @@ int outOfMemory(std::string_view program) {
 // that pool may be missing, and the runtime then ends the program with std::terminate. So a run
 // holds a reserve from its start, which the first allocation that fails gives back: it still
 // fails, with a std::bad_alloc that the reserve's memory makes, and later failures throw as the
-// runtime throws them. The reserve is far larger than the exception and the message that follow.
+// runtime throws them (the memory reserve that a new-handler releases, a standard use of one). The
+// reserve is far larger than the exception and the message that follow.
 constexpr std::size_t reserveBytes = std::size_t{16} << 10U;
 
 // The reserve, while it is held.

@@ -35,7 +35,8 @@ inline bool cannotStartNumber(std::string_view start) {
 }
 
 // The value of the decimal digits that begin `bytes`, eight bytes read as one little-endian
-// word, at most eight, and how many there are, with no branch for each digit.
+// word, at most eight, and how many there are, with no branch for each digit. This is SWAR (SIMD
+// within a register): the eight bytes are checked and combined at once in one 64-bit integer.
 struct LeadingDigits {
     std::uint32_t value;
     unsigned count;

@@ -36,7 +36,7 @@ class PieceMemory {
   private:
     struct Block {
         char* bytes;
-        std::uint64_t taken;  // a bit for each slot that a buffer holds
+        std::uint64_t taken;  // a bitmap: a bit for each slot that a buffer holds
     };
 
     std::size_t slotBytes_;

@@ -260,7 +260,7 @@ class Pool {
     std::mutex mutex_;
     std::condition_variable forTasks_;   // a task waits, or the threads are to stop
     std::condition_variable forResult_;  // the oldest pending task has finished
-    std::vector<Entry> entries_;         // the pending tasks, by index modulo their number
+    std::vector<Entry> entries_;         // the pending tasks, a ring buffer by index
     std::size_t submitted_ = 0;          // tasks submitted,
     std::size_t started_ = 0;            // started by a thread (or by the submitting one),
     std::size_t collected_ = 0;          // and collected, each in order
