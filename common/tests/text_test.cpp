@@ -76,7 +76,7 @@ TEST(ReadInt32, ReadsAsTheExactConversionDoesWhateverFollowsAndWhereverTheBytesE
                                         "+-1",
                                         "--1",
                                         "x1"};
-    // Every length of a run of digits, from one to twelve.
+    // Every length of a string of digits, from one to twelve.
     for (std::string digits = "9"; digits.size() <= 12;
          digits += std::to_string(digits.size() % 10)) {
         numbers.push_back(digits);

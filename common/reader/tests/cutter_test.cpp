@@ -252,7 +252,7 @@ TEST(Read, RethrowsWhatTheWorkThrowsOnceThePiecesBeforeAreJoined) {
     }
 }
 
-// Whether the pieces are the start of `input` up to part of the run of x, and no further.
+// Whether the pieces are the start of `input` up to part of the stretch of x, and no further.
 bool endInTheRefusedItem(const std::vector<std::string>& pieces, std::string_view input) {
     const std::string all = joined(pieces);
     return !pieces.empty() && pieces.back().ends_with("xxxxxxxxxx") &&

@@ -26,7 +26,7 @@ struct PieceText {
     std::optional<PieceFailure> failure;
 };
 
-// Where memory runs out: nowhere, in a worker's run of the piece that holds "three", in preparing
+// Where memory runs out: nowhere, in a worker's reading of the piece that holds "three", in preparing
 // to join it, in making a worker, or in reading it; or in preparing to join it only the first
 // time, as where the work of other threads held the memory.
 enum class Where { nowhere, worker, join, makingAWorker, reading, firstJoin };
