@@ -75,8 +75,8 @@ constexpr std::size_t reserveBytes = std::size_t{16} << 10U;
 
 // The reserve, while it is held.
 std::atomic<void*>& reserve() {
-    static std::atomic<void*> block = nullptr;
-    return block;
+    static std::atomic<void*> held = nullptr;
+    return held;
 }
 
 // The new-handler of a run. Threads that run out at once each throw; the first gives the reserve

@@ -78,9 +78,9 @@ void useLeanThreads() {
     // stack takes as much as the stack limit, 8 MB by default; a worker needs a fraction of it.
     // The stacks of threads that end stay reserved for threads to come, so they are kept small.
     mallopt(M_ARENA_MAX, 1);
-    // A block of 128 KB or more is mapped on its own and goes back to the system when freed. By
-    // default that size grows with the blocks freed, and what is freed below it stays in the
-    // heap, where one thread's buffers, freed when it stops, would still take address space.
+    // An allocation of 128 KB or more is mapped on its own and goes back to the system when freed.
+    // By default that size grows with the allocations freed, and what is freed below it stays in
+    // the heap, where one thread's buffers, freed when it stops, would still take address space.
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {

@@ -31,7 +31,7 @@ InputFile::InputFile() : file_(std::fopen(inputName, "rb"), &std::fclose) {
         return;
     }
     // Unbuffered: each read goes straight into the piece, as one request of the size the piece
-    // asks for, rather than in blocks of the stream's buffer, copied on.
+    // asks for, rather than in reads of the stream's buffer size, copied on.
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     platform::widenPipe(file_.get(), pipeBytes);
 }

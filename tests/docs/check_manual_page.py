@@ -30,10 +30,10 @@ def main(page, example, program, readme):
 
     with open(page, encoding="utf-8") as file:
         examples = file.read().split(".SH EXAMPLES", 1)[-1]
-    blocks = [unescaped(block) for block in re.findall(r"^\.EX\n(.*?)^\.EE$", examples, re.M | re.S)]
-    if len(blocks) < 2:
+    shown = [unescaped(example) for example in re.findall(r"^\.EX\n(.*?)^\.EE$", examples, re.M | re.S)]
+    if len(shown) < 2:
         fail("%s: EXAMPLES should show an input.txt, then the command line and the answer" % page)
-    shown_input, session = blocks[:2]
+    shown_input, session = shown[:2]
     command, _, shown_answer = session.partition("\n")
     name = os.path.basename(program)
     if command != "$ " + name:
@@ -54,7 +54,7 @@ def main(page, example, program, readme):
     # Each tip that follows is command lines that work: run by the shell in a directory that holds
     # the example under the names they give it (gzip-compressed where the name ends in .gz), they
     # print the example's answer.
-    for tip in blocks[2:]:
+    for tip in shown[2:]:
         lines = tip.splitlines()
         if not lines or not all(line.startswith("$ ") for line in lines):
             fail("%s: a tip in EXAMPLES should be command lines:\n%s" % (page, tip))
