@@ -42,8 +42,8 @@ TEST(Pairscore, PrintsTheTotal) {
                   {
                       {"empty input", "", "total distance: 0\n"},
                       {"only white space", " \n\t\r\n", "total distance: 0\n"},
-                      {"counts of the right column", "3 4\n4 3\n2 3\n", "total distance: 10\n"},
-                      {"a left number twice is scored twice", "5 5\n5 7\n", "total distance: 10\n"},
+                      {"counts of listTwo", "3 4\n4 3\n2 3\n", "total distance: 10\n"},
+                      {"a number of listOne twice is scored twice", "5 5\n5 7\n", "total distance: 10\n"},
                       {"zero adds nothing", "0 0\n0 0\n1 1\n", "total distance: 1\n"},
                       {"negative numbers keep their sign", "-2 -2\n1 -2\n", "total distance: -4\n"},
                       {"a pair split across lines", "2 3 3\n2\n", "total distance: 5\n"},

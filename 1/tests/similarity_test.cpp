@@ -146,9 +146,9 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
         SCOPED_TRACE(why);
         for (const auto& [threads, partitions, pieces] : ways) {
             NodeMemory memory;
-            const TestColumn left(listOne, partitions, pieces, memory);
-            const TestColumn right(listTwo, partitions, pieces, memory);
-            EXPECT_EQ(simscoreOf(left.column(), right.column(), threads), total)
+            const TestColumn columnOne(listOne, partitions, pieces, memory);
+            const TestColumn columnTwo(listTwo, partitions, pieces, memory);
+            EXPECT_EQ(simscoreOf(columnOne.column(), columnTwo.column(), threads), total)
                 << threads << " threads, " << partitions << " partitions, " << pieces << " pieces";
         }
     }
