@@ -38,42 +38,43 @@ using testsupport::repeated;
 const testsupport::Program program = testsupport::programUnderTest();
 
 TEST(Pairscore, PrintsTheTotal) {
-    expectAnswers(program,
-                  {
-                      {"empty input", "", "total distance: 0\n"},
-                      {"only white space", " \n\t\r\n", "total distance: 0\n"},
-                      {"counts of listTwo", "3 4\n4 3\n2 3\n", "total distance: 10\n"},
-                      {"a number of listOne twice is scored twice", "5 5\n5 7\n", "total distance: 10\n"},
-                      {"zero adds nothing", "0 0\n0 0\n1 1\n", "total distance: 1\n"},
-                      {"negative numbers keep their sign", "-2 -2\n1 -2\n", "total distance: -4\n"},
-                      {"a pair split across lines", "2 3 3\n2\n", "total distance: 5\n"},
-                      {"tabs, CRLF and several pairs on a line", "1\t1 2\t1\r\n1\t2\r\n",
-                       "total distance: 6\n"},
-                      {"a sign starts the next number", "1-2 -2-2\n", "total distance: -4\n"},
-                      {"a plus sign", "+5 5\n", "total distance: 5\n"},
-                      {"the file ends inside a number", "7 7", "total distance: 7\n"},
-                      {"beyond 32 bits", "2147483647 2147483647\n2147483647 2147483647\n",
-                       "total distance: 8589934588\n"},
-                      {"a line of a million numbers", repeated("1 ", 1'000'000),
-                       "total distance: 250000000000\n"},
-                      {"the 32-bit extremes in one pair",
-                       "2147483647 -2147483648\n-2147483648 2147483647", "total distance: -1\n"},
-                      {"the highest total", repeated("2147483647 2147483647\n", 65536),
-                       "total distance: 9223372032559808512\n"},
-                      {"the lowest total", repeated("-2147483648 -2147483648\n", 65536),
-                       "total distance: -9223372036854775808\n"},
-                      {"a running sum beyond 64 bits that comes back",
-                       repeated("2147483647 2147483647\n", 65536) +
-                           "2147483647 -2147483648\n-2147483648 -2147483648\n" +
-                           repeated("0 -2147483648\n", 65534),
-                       "total distance: 9223372032559742976\n"},
-                      {"a byte-order mark at the start is skipped", byteOrderMark + "3 3\n",
-                       "total distance: 3\n"},
-                      {"a piece's column of many distinct numbers", samePairs(100000, 20000),
-                       "total distance: 2199990000\n"},
-                      {"a file of many pieces, after a byte-order mark",
-                       byteOrderMark + repeated("1 1\n", 300000), "total distance: 90000000000\n"},
-                  });
+    expectAnswers(
+        program,
+        {
+            {"empty input", "", "total distance: 0\n"},
+            {"only white space", " \n\t\r\n", "total distance: 0\n"},
+            {"counts of listTwo", "3 4\n4 3\n2 3\n", "total distance: 10\n"},
+            {"a number of listOne twice is scored twice", "5 5\n5 7\n", "total distance: 10\n"},
+            {"zero adds nothing", "0 0\n0 0\n1 1\n", "total distance: 1\n"},
+            {"negative numbers keep their sign", "-2 -2\n1 -2\n", "total distance: -4\n"},
+            {"a pair split across lines", "2 3 3\n2\n", "total distance: 5\n"},
+            {"tabs, CRLF and several pairs on a line", "1\t1 2\t1\r\n1\t2\r\n",
+             "total distance: 6\n"},
+            {"a sign starts the next number", "1-2 -2-2\n", "total distance: -4\n"},
+            {"a plus sign", "+5 5\n", "total distance: 5\n"},
+            {"the file ends inside a number", "7 7", "total distance: 7\n"},
+            {"beyond 32 bits", "2147483647 2147483647\n2147483647 2147483647\n",
+             "total distance: 8589934588\n"},
+            {"a line of a million numbers", repeated("1 ", 1'000'000),
+             "total distance: 250000000000\n"},
+            {"the 32-bit extremes in one pair", "2147483647 -2147483648\n-2147483648 2147483647",
+             "total distance: -1\n"},
+            {"the highest total", repeated("2147483647 2147483647\n", 65536),
+             "total distance: 9223372032559808512\n"},
+            {"the lowest total", repeated("-2147483648 -2147483648\n", 65536),
+             "total distance: -9223372036854775808\n"},
+            {"a running sum beyond 64 bits that comes back",
+             repeated("2147483647 2147483647\n", 65536) +
+                 "2147483647 -2147483648\n-2147483648 -2147483648\n" +
+                 repeated("0 -2147483648\n", 65534),
+             "total distance: 9223372032559742976\n"},
+            {"a byte-order mark at the start is skipped", byteOrderMark + "3 3\n",
+             "total distance: 3\n"},
+            {"a piece's column of many distinct numbers", samePairs(100000, 20000),
+             "total distance: 2199990000\n"},
+            {"a file of many pieces, after a byte-order mark",
+             byteOrderMark + repeated("1 1\n", 300000), "total distance: 90000000000\n"},
+        });
 }
 
 TEST(Pairscore, RefusesWhatItCannotScore) {

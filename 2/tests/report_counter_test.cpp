@@ -94,7 +94,8 @@ TEST(CountReports, GivesTheSameCountsWhereverThePiecesEnd) {
         {"only zero-sum reports", "1 2 1 2 1\n3 3\n\n1 2 1 2 1\n", 4, 2},
         {"zero-sum reports that only the direction reaching them makes safe",
          "1 2 3\n5 1 2 3 4 5\n9 8 7\n1 5 1\n\n7\n5 1 2 3 4 5\n", 7, 4},
-        {"stretches of empty lines shorter and longer than eight", stretchesOfEmptyLines(), 170, 17},
+        {"stretches of empty lines shorter and longer than eight", stretchesOfEmptyLines(), 170,
+         17},
     };
     for (const auto& [why, text, linesRead, safeReports] : table) {
         SCOPED_TRACE(why);

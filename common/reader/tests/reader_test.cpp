@@ -26,9 +26,9 @@ struct PieceText {
     std::optional<PieceFailure> failure;
 };
 
-// Where memory runs out: nowhere, in a worker's reading of the piece that holds "three", in preparing
-// to join it, in making a worker, or in reading it; or in preparing to join it only the first
-// time, as where the work of other threads held the memory.
+// Where memory runs out: nowhere, in a worker's reading of the piece that holds "three", in
+// preparing to join it, in making a worker, or in reading it; or in preparing to join it only the
+// first time, as where the work of other threads held the memory.
 enum class Where { nowhere, worker, join, makingAWorker, reading, firstJoin };
 
 // Joins pieces of lines, and runs out of memory preparing for the piece that holds "three" where
