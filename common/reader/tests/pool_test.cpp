@@ -63,15 +63,15 @@ TEST(Pool, GivesTheResultsInOrderWhateverTheThreadsAndTheRoom) {
     }
 }
 
-struct RoundOfSlots {
+struct RoundOfEntries {
     bool fullWithEverySlotOut = false;
     bool roomAfterEachCollected = true;
     std::vector<std::size_t> results;
 };
 
-// Holds the first task until every slot is out, then collects and submits tasks until the
-// slots have gone round three times.
-RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
+// Holds the first task until every entry is taken, then collects and submits tasks until the
+// entries have gone round three times.
+RoundOfEntries goRoundTheEntries(unsigned threads, std::size_t capacity) {
     std::atomic<bool> allOut = false;
     const auto makeWorker = [&allOut] {
         return [&allOut](std::size_t task) {
@@ -87,7 +87,7 @@ RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
     for (std::size_t task = 0; task < room; ++task) {
         pool.submit(std::size_t{task});
     }
-    RoundOfSlots round;
+    RoundOfEntries round;
     round.fullWithEverySlotOut = pool.full();
     allOut = true;
     const auto keep = [&round](std::size_t& result) { round.results.push_back(result); };
@@ -102,10 +102,10 @@ RoundOfSlots goRoundTheSlots(unsigned threads, std::size_t capacity) {
     return round;
 }
 
-TEST(Pool, HoldsEveryTaskItHasRoomForAndGoesRoundItsSlots) {
+TEST(Pool, HoldsEveryTaskItHasRoomForAndGoesRoundItsEntries) {
     for (const unsigned threads : {1U, 2U, 3U, 8U}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        const auto round = goRoundTheSlots(threads, 4);
+        const auto round = goRoundTheEntries(threads, 4);
         EXPECT_TRUE(round.fullWithEverySlotOut);
         EXPECT_TRUE(round.roomAfterEachCollected);
         EXPECT_EQ(round.results, squaresUpTo(12));
