@@ -87,23 +87,6 @@ bool decidedAlready(const LevelToken& token, std::string_view line) {
 
 }  // namespace
 
-// A long stretch is read eight bytes at a time (a word compare, as SWAR reads digits), for a loop
-// over each byte costs as much as the rest of the program on a file of empty lines.
-std::size_t lineFeedsAtStart(std::string_view bytes) {
-    constexpr std::uint64_t eightLineFeeds = 0x0101010101010101U * std::uint8_t{lineFeed};
-    std::size_t count = 0;
-    for (std::uint64_t eight = 0; bytes.size() - count >= sizeof eight; count += sizeof eight) {
-        std::memcpy(&eight, bytes.data() + count, sizeof eight);
-        if (eight != eightLineFeeds) {
-            break;
-        }
-    }
-    while (count < bytes.size() && bytes[count] == lineFeed) {
-        ++count;
-    }
-    return count;
-}
-
 std::optional<std::string> readLevels(std::string_view line, LineEnd end, IntegerList* levels) {
     LevelBatches batches(levels);
     std::optional<std::string> problem;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,8 +141,23 @@ inline bool readShortLevels(const char*& at, const char* end, IntegerList& level
     return readLevels(line, LineEnd::inView, &levels);
 }
 
-// How many line feeds `bytes` starts with: as many empty lines.
-std::size_t lineFeedsAtStart(std::string_view bytes);
+// How many line feeds `bytes` starts with: as many empty lines. A long stretch is read eight bytes
+// at a time (a word compare, as SWAR reads digits), for a loop over each byte costs as much as
+// the rest of the program on a file of empty lines; and inline, as the loop of every line is.
+inline std::size_t lineFeedsAtStart(std::string_view bytes) {
+    constexpr std::uint64_t eightLineFeeds = 0x0101010101010101U * std::uint8_t{lineFeed};
+    std::size_t count = 0;
+    for (std::uint64_t eight = 0; bytes.size() - count >= sizeof eight; count += sizeof eight) {
+        std::memcpy(&eight, bytes.data() + count, sizeof eight);
+        if (eight != eightLineFeeds) {
+            break;
+        }
+    }
+    while (count < bytes.size() && bytes[count] == lineFeed) {
+        ++count;
+    }
+    return count;
+}
 
 // Reports are read in pieces of whole lines. A line whose first bytes decide that it is refused
 // is not read further.
