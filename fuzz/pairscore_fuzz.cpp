@@ -44,11 +44,11 @@ bool sameResult(const Outcome& a, const Outcome& b, bool sameLine) {
     return a.failure->what == b.failure->what;
 }
 
-// Swaps each kind of white space for another, but keeps every line end where it is.
+// Swaps each separator for another, but keeps every line end where it is.
 std::string respaced(std::string_view input) {
     std::string changed(input);
     for (char& c : changed) {
-        if (text::isSpace(c) && c != '\n') {
+        if (pairscore::isSeparator(c) && c != '\n') {
             c = c == ' ' ? '\t' : ' ';
         }
     }
@@ -58,7 +58,7 @@ std::string respaced(std::string_view input) {
 std::string brokenIntoLines(std::string_view input) {
     std::string changed(input);
     for (char& c : changed) {
-        if (text::isSpace(c)) {
+        if (pairscore::isSeparator(c)) {
             c = '\n';
         }
     }

@@ -158,6 +158,9 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
         {"1 2\r\n3 4\r\n2147483648 5\r\n", {3, R"("2147483648" is outside the 32-bit range)"}},
         {"-2147483649 1", {1, R"("-2147483649" is outside the 32-bit range)"}},
         {"1 2\n3 x\n4 y\n", {2, R"("x" is not a number)"}},
+        // White space alone separates numbers: a comma or a semicolon is part of its token.
+        {"1 2\n3,4\n", {2, R"(",4" is not a number)"}},
+        {"1;2 3 4\n", {1, R"(";2" is not a number)"}},
         {"1 2\n3\n\n", {2, "3 has no partner"}},
         // Small pieces of only white space follow the last number, on lines after its own.
         {"1 2\n3 \n\t\n\n", {2, "3 has no partner"}},
