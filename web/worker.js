@@ -7,8 +7,10 @@
 var module = { exports: {} };
 var exports = module.exports;
 
-// How often, at most, the page hears how far the program has read.
+// How often, at most, the page hears how far the program has read, in milliseconds.
 const progressInterval = 100;
+// The least that one read of the input takes from the File, in bytes.
+const readAhead = 1 << 20;
 
 self.onmessage = ({ data }) => {
   runProgram(data.wasm, data.input).then(postMessage, (error) =>
@@ -32,33 +34,53 @@ async function runProgram(wasmBinary, input) {
 }
 
 // Mounts the input where it lies, as input.txt in a directory of its own, and makes that the
-// current directory. WORKERFS reads a File or a Blob a slice at a time, so a big file is never
-// copied whole into memory.
+// current directory. A big file is never copied whole into memory: the program reads it a slice
+// at a time, as it asks for them.
 function mountInput(FS, input) {
   const directory = '/input';
   FS.mkdir(directory);
   FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'input.txt', data: input }] }, directory);
   FS.chdir(directory);
-  reportProgressOfReads(FS.lookupPath(`${directory}/input.txt`).node, input.size);
+  const { node } = FS.lookupPath(`${directory}/input.txt`);
+  node.stream_ops = { ...node.stream_ops, read: readerOf(input, progressReporter(input.size)) };
 }
 
-// Wraps the reads of the input's node, which WORKERFS makes for every read of the program, to
-// tell the page how far into the file the program has read, at most once per progressInterval.
-function reportProgressOfReads(node, size) {
-  const { read } = node.stream_ops;
+// The read of the input's node, in place of WORKERFS's own. That makes a new ArrayBuffer for each
+// read, which the collector leaves lying for long: a run on 1 GB grew the page by 440 MB. A
+// binary string, a character for each byte, lives on the JavaScript heap, which the collector
+// keeps small: the same run grew it by 50 MB. The input is read a window of at least readAhead
+// bytes at a time, for each read of a File is a round trip to the browser, and the program's
+// reads come in pairs: its piece, and a small one for the C library's buffer.
+function readerOf(input, onRead) {
+  const reader = new FileReaderSync();
+  let window = { start: 0, text: '' };
+  return (stream, buffer, offset, length, position) => {
+    const end = Math.min(position + length, input.size);
+    if (position < window.start || end > window.start + window.text.length) {
+      const slice = input.slice(position, Math.min(position + Math.max(length, readAhead), input.size));
+      window = { start: position, text: reader.readAsBinaryString(slice) };
+    }
+    const from = position - window.start;
+    const count = Math.max(0, end - position);
+    for (let i = 0; i < count; i += 1) {
+      buffer[offset + i] = window.text.charCodeAt(from + i);
+    }
+    onRead(position + count);
+    return count;
+  };
+}
+
+// Tells the page how far into the input the program has read, at most once per
+// progressInterval.
+function progressReporter(size) {
   let furthest = 0;
   let lastReport = -Infinity;
-  node.stream_ops = {
-    ...node.stream_ops,
-    read(stream, buffer, offset, length, position) {
-      const count = read(stream, buffer, offset, length, position);
-      furthest = Math.max(furthest, position + count);
-      const now = performance.now();
-      if (now - lastReport >= progressInterval) {
-        lastReport = now;
-        postMessage({ type: 'progress', bytesRead: furthest, size });
-      }
-      return count;
-    },
+  return (readTo) => {
+    furthest = Math.max(furthest, readTo);
+    const now = performance.now();
+    if (now - lastReport >= progressInterval) {
+      lastReport = now;
+      postMessage({ type: 'progress', bytesRead: furthest, size });
+    }
   };
 }
