@@ -99,8 +99,11 @@ async function dropFile(file) {
   }, file);
 }
 
-async function dropText(name, text) {
-  await dropFile(await page.evaluateHandle(([fileName, fileText]) => new File([fileText], fileName), [name, text]));
+// Drops a file of the given content: a text, which the file holds in UTF-8, or a list of bytes.
+async function dropContent(name, content) {
+  const file = await page.evaluateHandle(([fileName, fileContent]) =>
+    new File([typeof fileContent === 'string' ? fileContent : new Uint8Array(fileContent)], fileName), [name, content]);
+  await dropFile(file);
 }
 
 // Waits for the run to end and reads what the page shows of it: the status line, and the text of
@@ -144,13 +147,18 @@ test('the example button runs the chosen program\'s example and shows its text',
 });
 
 test('a bad file dropped on the page is refused with the program\'s message and status 1', async () => {
+  // The second file has a byte-order mark, which the programs skip, and bytes that their
+  // messages quote in octal, so each byte must reach them as it is in the file.
+  const marked = [0xef, 0xbb, 0xbf, ...Buffer.from('1 2 3\n4 '), 0xff, 0x00, ...Buffer.from('z\n')];
   const cases = [
-    { program: 'reportsafe', stderr: 'reportsafe: input.txt:3: level "x" is not a number\n' },
-    { program: 'pairscore', stderr: 'pairscore: input.txt:3: "x" is not a number\n' },
+    { program: 'reportsafe', content: '1 2\n3 4\n5 x\n', stderr: 'reportsafe: input.txt:3: level "x" is not a number\n' },
+    { program: 'pairscore', content: '1 2\n3 4\n5 x\n', stderr: 'pairscore: input.txt:3: "x" is not a number\n' },
+    { program: 'reportsafe', content: marked, stderr: 'reportsafe: input.txt:2: level "\\377\\000z" is not a number\n' },
+    { program: 'pairscore', content: marked, stderr: 'pairscore: input.txt:2: "\\377\\000z" is not a number\n' },
   ];
-  for (const { program, stderr } of cases) {
+  for (const { program, content, stderr } of cases) {
     await chooseProgram(program);
-    await dropText('bad.txt', '1 2\n3 4\n5 x\n');
+    await dropContent('bad.txt', content);
     expectOutcome(await outcome(), { program, status: 1, stderr });
   }
 });
