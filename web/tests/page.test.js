@@ -1,8 +1,8 @@
 // Drives the page in a folder, opened from the disk as a user opens it, in headless Chromium: it
 // chooses or drops files, pastes and clicks, and reads the answers from the page. Each run's
-// answer must be the program's own, byte for byte, with its exit status; and after it has loaded,
-// the page must request nothing but the workers that it makes from its own memory, and meet no
-// error.
+// answer must be the program's own, byte for byte, with its exit status. The page must load
+// nothing from outside its folder, request nothing after it has loaded but the workers that it
+// makes from its own memory, and meet no error.
 // Usage: node web/tests/page.test.js PAGE_DIR (web/tests/run installs Playwright first). The
 // browser is the chromium on PATH, or the one that the environment variable CHROMIUM names.
 'use strict';
@@ -24,8 +24,10 @@ if (!pageDirectory || !fs.existsSync(path.join(pageDirectory, 'index.html'))) {
 let browser;
 let scratch;
 let page;
-let requestsAfterLoad;
+let requests;
 let errors;
+const folderUrl = pathToFileURL(path.resolve(pageDirectory) + path.sep).href;
+const pageUrl = new URL('index.html', folderUrl).href;
 
 function findChromium() {
   if (process.env.CHROMIUM) {
@@ -59,21 +61,28 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// A fresh page for each test, opened from the folder.
+// A fresh page for each test, opened from the folder, which may use the clipboard as a user lets
+// it.
 beforeEach(async () => {
-  page = await (await browser.newContext()).newPage();
-  await page.goto(pathToFileURL(path.join(pageDirectory, 'index.html')).href);
-  requestsAfterLoad = [];
-  page.on('request', (request) => requestsAfterLoad.push(request.url()));
+  const context = await browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  page = await context.newPage();
+  let loaded = false;
+  requests = { whileLoading: [], afterLoad: [] };
+  page.on('request', (request) => requests[loaded ? 'afterLoad' : 'whileLoading'].push(request.url()));
   // A request that the page's security policy refuses is never made, but the browser tells of it.
   errors = [];
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
   page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(pageUrl);
+  loaded = true;
 });
 
 afterEach(async () => {
-  const notFromMemory = requestsAfterLoad.filter((url) => !url.startsWith('blob:'));
   await page.context().close();
+  const outsideTheFolder = requests.whileLoading.filter((url) => !url.startsWith(folderUrl));
+  assert.deepEqual(outsideTheFolder, [], 'while loading, the page requested these from outside its folder');
+  const notFromMemory = requests.afterLoad.filter((url) => !url.startsWith('blob:'));
   assert.deepEqual(notFromMemory, [], 'the page requested these after it had loaded');
   assert.deepEqual(errors, [], 'the page met these errors');
 });
@@ -161,6 +170,18 @@ test('a bad file dropped on the page is refused with the program\'s message and 
     await dropContent('bad.txt', content);
     expectOutcome(await outcome(), { program, status: 1, stderr });
   }
+});
+
+test('the copy buttons copy exactly what the program wrote', async () => {
+  await page.getByRole('button', { name: 'Run the example' }).click();
+  await outcome();
+  await page.locator('#stdout-block').getByRole('button', { name: 'Copy' }).click();
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), programs[0].example);
+  await dropContent('bad.txt', '1 x\n');
+  await outcome();
+  await page.locator('#stderr-block').getByRole('button', { name: 'Copy' }).click();
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+    'reportsafe: input.txt:1: level "x" is not a number\n');
 });
 
 test('an empty paste is an empty input.txt', async () => {
