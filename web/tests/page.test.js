@@ -9,6 +9,7 @@
 const { test, before, after, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -26,8 +27,6 @@ let scratch;
 let page;
 let requests;
 let errors;
-const folderUrl = pathToFileURL(path.resolve(pageDirectory) + path.sep).href;
-const pageUrl = new URL('index.html', folderUrl).href;
 
 function findChromium() {
   if (process.env.CHROMIUM) {
@@ -61,26 +60,33 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// A fresh page for each test, opened from the folder, which may use the clipboard as a user lets
-// it.
-beforeEach(async () => {
+// Opens the page at the folder's URL in a fresh context, which may use the clipboard as a user
+// lets it, and follows what the page requests and the errors it meets.
+async function openPage(folder) {
+  await page?.context().close();
   const context = await browser.newContext();
   await context.grantPermissions(['clipboard-read', 'clipboard-write']);
   page = await context.newPage();
   let loaded = false;
-  requests = { whileLoading: [], afterLoad: [] };
+  requests = { folder, whileLoading: [], afterLoad: [] };
   page.on('request', (request) => requests[loaded ? 'afterLoad' : 'whileLoading'].push(request.url()));
   // A request that the page's security policy refuses is never made, but the browser tells of it.
   errors = [];
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(pageUrl);
+  await page.goto(new URL('index.html', folder).href);
   loaded = true;
+}
+
+// Each test starts on the page opened from the disk.
+beforeEach(async () => {
+  page = null;
+  await openPage(pathToFileURL(path.resolve(pageDirectory) + path.sep).href);
 });
 
 afterEach(async () => {
   await page.context().close();
-  const outsideTheFolder = requests.whileLoading.filter((url) => !url.startsWith(folderUrl));
+  const outsideTheFolder = requests.whileLoading.filter((url) => !url.startsWith(requests.folder));
   assert.deepEqual(outsideTheFolder, [], 'while loading, the page requested these from outside its folder');
   const notFromMemory = requests.afterLoad.filter((url) => !url.startsWith('blob:'));
   assert.deepEqual(notFromMemory, [], 'the page requested these after it had loaded');
@@ -137,11 +143,31 @@ const programs = [
   { program: 'pairscore', directory: '1', example: 'total distance: 47\n' },
 ];
 
-test('each shipped example, chosen as a file, gives its program\'s answer', async () => {
+async function expectExamplesAnsweredAsFiles() {
   for (const { program, directory, example } of programs) {
     await chooseProgram(program);
     await chooseFile(path.join(top, directory, 'example', 'input.txt'));
     expectOutcome(await outcome(), { program, status: 0, stdout: example });
+  }
+}
+
+test('each shipped example, chosen as a file, gives its program\'s answer', expectExamplesAnsweredAsFiles);
+
+test('served by a static host, the page answers as it does from the disk', async () => {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const server = http.createServer((request, response) => {
+    const file = path.join(pageDirectory, path.normalize(decodeURIComponent(new URL(request.url, 'http://host').pathname)));
+    fs.readFile(file, (error, content) => {
+      response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+      response.end(error ? '' : content);
+    });
+  });
+  await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
+  try {
+    await openPage(`http://127.0.0.1:${server.address().port}/`);
+    await expectExamplesAnsweredAsFiles();
+  } finally {
+    server.close();
   }
 });
 
