@@ -135,9 +135,16 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
-if(WIN32 OR EMSCRIPTEN)
+if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+elseif(EMSCRIPTEN)
+  # CPack's own .zip lists the files in the order that the file system gives them, which differs
+  # from one machine to another; cmake/web-zip.cmake makes the .zip of the files that CPack puts
+  # together, in the order of their names.
+  set(CPACK_GENERATOR External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/web-zip.cmake)
 elseif(STATIC_CXX_RUNTIME)
   # A Debian package uses the system's shared libstdc++, as Debian's own packages do, so a build
   # that links the C++ runtime in makes the .tar.gz alone.
