@@ -43,15 +43,19 @@ function programScript({ name, directory }, moduleDirectory) {
     wasm: readModuleFile(path.join(moduleDirectory, `${name}.wasm`)).toString('base64'),
     example: fs.readFileSync(path.join(top, directory, 'example', 'input.txt'), 'utf8'),
   };
-  return `// What the page needs to run ${name}, made by web/assemble.js.\n` +
-    `(self.programs ||= {})[${JSON.stringify(name)}] = ${JSON.stringify(program)};\n`;
+  return (
+    `// What the page needs to run ${name}, made by web/assemble.js.\n` +
+    `(self.programs ||= {})[${JSON.stringify(name)}] = ${JSON.stringify(program)};\n`
+  );
 }
 
 function readModuleFile(file, encoding) {
   try {
     return fs.readFileSync(file, encoding);
   } catch (error) {
-    console.error(`web/assemble.js: cannot read ${file}: ${error.message} (the web build makes it)`);
+    console.error(
+      `web/assemble.js: cannot read ${file}: ${error.message} (the web build makes it)`,
+    );
     process.exit(1);
   }
 }

@@ -25,7 +25,10 @@ function workerUrl(name) {
 
 function wasmCode(name) {
   if (!wasmCodes.has(name)) {
-    wasmCodes.set(name, Uint8Array.from(atob(programs[name].wasm), (c) => c.charCodeAt(0)));
+    wasmCodes.set(
+      name,
+      Uint8Array.from(atob(programs[name].wasm), (c) => c.charCodeAt(0)),
+    );
   }
   return wasmCodes.get(name);
 }
@@ -44,7 +47,9 @@ function startRun(input, description) {
     worker,
     name,
     description,
-    progressTimer: setTimeout(() => { element('progress').hidden = false; }, progressDelay),
+    progressTimer: setTimeout(() => {
+      element('progress').hidden = false;
+    }, progressDelay),
   };
   const run = current;
   worker.onmessage = ({ data }) => {
@@ -106,7 +111,10 @@ function setStatus(text) {
 
 // Shows each stream's text, or hides its block where it has none.
 function showStreams(stdout, stderr) {
-  for (const [name, text] of [['stdout', stdout], ['stderr', stderr]]) {
+  for (const [name, text] of [
+    ['stdout', stdout],
+    ['stderr', stderr],
+  ]) {
     element(name).textContent = text ?? '';
     element(`${name}-block`).hidden = !text;
   }
@@ -158,7 +166,9 @@ async function copyStream(button) {
 
 function flashLabel(button, label) {
   button.textContent = label;
-  setTimeout(() => { button.textContent = 'Copy'; }, 1500);
+  setTimeout(() => {
+    button.textContent = 'Copy';
+  }, 1500);
 }
 
 function listenForDrops() {

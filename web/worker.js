@@ -14,7 +14,11 @@ const readAhead = 1 << 20;
 
 self.onmessage = ({ data }) => {
   runProgram(data.wasm, data.input).then(postMessage, (error) =>
-    postMessage({ type: 'crashed', message: error instanceof Error ? error.message : String(error) }));
+    postMessage({
+      type: 'crashed',
+      message: error instanceof Error ? error.message : String(error),
+    }),
+  );
 };
 
 // Runs the program's main on the input, named input.txt in the current directory, and gives
@@ -57,7 +61,10 @@ function readerOf(input, onRead) {
   return (stream, buffer, offset, length, position) => {
     const end = Math.min(position + length, input.size);
     if (position < window.start || end > window.start + window.text.length) {
-      const slice = input.slice(position, Math.min(position + Math.max(length, readAhead), input.size));
+      const slice = input.slice(
+        position,
+        Math.min(position + Math.max(length, readAhead), input.size),
+      );
       window = { start: position, text: reader.readAsBinaryString(slice) };
     }
     const from = position - window.start;

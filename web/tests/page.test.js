@@ -18,7 +18,9 @@ const { chromium } = require('playwright-core');
 const top = path.join(__dirname, '..', '..');
 const pageDirectory = process.argv[2];
 if (!pageDirectory || !fs.existsSync(path.join(pageDirectory, 'index.html'))) {
-  console.error('usage: node web/tests/page.test.js PAGE_DIR (a folder that holds the page\'s index.html)');
+  console.error(
+    "usage: node web/tests/page.test.js PAGE_DIR (a folder that holds the page's index.html)",
+  );
   process.exit(2);
 }
 
@@ -49,8 +51,14 @@ before(async () => {
   // no request of the page's but which a closed network makes slow.
   browser = await chromium.launch({
     executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'page-test-'));
 });
@@ -69,7 +77,9 @@ async function openPage(folder) {
   page = await context.newPage();
   let loaded = false;
   requests = { folder, whileLoading: [], afterLoad: [] };
-  page.on('request', (request) => requests[loaded ? 'afterLoad' : 'whileLoading'].push(request.url()));
+  page.on('request', (request) =>
+    requests[loaded ? 'afterLoad' : 'whileLoading'].push(request.url()),
+  );
   // A request that the page's security policy refuses is never made, but the browser tells of it.
   errors = [];
   page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
@@ -87,7 +97,11 @@ beforeEach(async () => {
 afterEach(async () => {
   await page.context().close();
   const outsideTheFolder = requests.whileLoading.filter((url) => !url.startsWith(requests.folder));
-  assert.deepEqual(outsideTheFolder, [], 'while loading, the page requested these from outside its folder');
+  assert.deepEqual(
+    outsideTheFolder,
+    [],
+    'while loading, the page requested these from outside its folder',
+  );
   const notFromMemory = requests.afterLoad.filter((url) => !url.startsWith('blob:'));
   assert.deepEqual(notFromMemory, [], 'the page requested these after it had loaded');
   assert.deepEqual(errors, [], 'the page met these errors');
@@ -116,8 +130,14 @@ async function dropFile(file) {
 
 // Drops a file of the given content: a text, which the file holds in UTF-8, or a list of bytes.
 async function dropContent(name, content) {
-  const file = await page.evaluateHandle(([fileName, fileContent]) =>
-    new File([typeof fileContent === 'string' ? fileContent : new Uint8Array(fileContent)], fileName), [name, content]);
+  const file = await page.evaluateHandle(
+    ([fileName, fileContent]) =>
+      new File(
+        [typeof fileContent === 'string' ? fileContent : new Uint8Array(fileContent)],
+        fileName,
+      ),
+    [name, content],
+  );
   await dropFile(file);
 }
 
@@ -127,8 +147,14 @@ async function outcome() {
   const status = page.getByRole('status');
   await status.filter({ hasText: /exit status \d+\.$|unexpectedly/ }).waitFor();
   const streamText = async (name) =>
-    (await page.locator(`#${name}-block`).isVisible()) ? page.locator(`#${name}`).textContent() : null;
-  return { status: await status.textContent(), stdout: await streamText('stdout'), stderr: await streamText('stderr') };
+    (await page.locator(`#${name}-block`).isVisible())
+      ? page.locator(`#${name}`).textContent()
+      : null;
+  return {
+    status: await status.textContent(),
+    stdout: await streamText('stdout'),
+    stderr: await streamText('stderr'),
+  };
 }
 
 // Checks that a run ended with the exit status and the streams given, the program named in the
@@ -151,14 +177,22 @@ async function expectExamplesAnsweredAsFiles() {
   }
 }
 
-test('each shipped example, chosen as a file, gives its program\'s answer', expectExamplesAnsweredAsFiles);
+test(
+  "each shipped example, chosen as a file, gives its program's answer",
+  expectExamplesAnsweredAsFiles,
+);
 
 test('served by a static host, the page answers as it does from the disk', async () => {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
   const server = http.createServer((request, response) => {
-    const file = path.join(pageDirectory, path.normalize(decodeURIComponent(new URL(request.url, 'http://host').pathname)));
+    const file = path.join(
+      pageDirectory,
+      path.normalize(decodeURIComponent(new URL(request.url, 'http://host').pathname)),
+    );
     fs.readFile(file, (error, content) => {
-      response.writeHead(error ? 404 : 200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(error ? 404 : 200, {
+        'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
+      });
       response.end(error ? '' : content);
     });
   });
@@ -171,7 +205,7 @@ test('served by a static host, the page answers as it does from the disk', async
   }
 });
 
-test('the example button runs the chosen program\'s example and shows its text', async () => {
+test("the example button runs the chosen program's example and shows its text", async () => {
   for (const { program, directory, example } of programs) {
     await chooseProgram(program);
     await page.getByRole('button', { name: 'Run the example' }).click();
@@ -181,15 +215,31 @@ test('the example button runs the chosen program\'s example and shows its text',
   }
 });
 
-test('a bad file dropped on the page is refused with the program\'s message and status 1', async () => {
+test("a bad file dropped on the page is refused with the program's message and status 1", async () => {
   // The second file has a byte-order mark, which the programs skip, and bytes that their
   // messages quote in octal, so each byte must reach them as it is in the file.
   const marked = [0xef, 0xbb, 0xbf, ...Buffer.from('1 2 3\n4 '), 0xff, 0x00, ...Buffer.from('z\n')];
   const cases = [
-    { program: 'reportsafe', content: '1 2\n3 4\n5 x\n', stderr: 'reportsafe: input.txt:3: level "x" is not a number\n' },
-    { program: 'pairscore', content: '1 2\n3 4\n5 x\n', stderr: 'pairscore: input.txt:3: "x" is not a number\n' },
-    { program: 'reportsafe', content: marked, stderr: 'reportsafe: input.txt:2: level "\\377\\000z" is not a number\n' },
-    { program: 'pairscore', content: marked, stderr: 'pairscore: input.txt:2: "\\377\\000z" is not a number\n' },
+    {
+      program: 'reportsafe',
+      content: '1 2\n3 4\n5 x\n',
+      stderr: 'reportsafe: input.txt:3: level "x" is not a number\n',
+    },
+    {
+      program: 'pairscore',
+      content: '1 2\n3 4\n5 x\n',
+      stderr: 'pairscore: input.txt:3: "x" is not a number\n',
+    },
+    {
+      program: 'reportsafe',
+      content: marked,
+      stderr: 'reportsafe: input.txt:2: level "\\377\\000z" is not a number\n',
+    },
+    {
+      program: 'pairscore',
+      content: marked,
+      stderr: 'pairscore: input.txt:2: "\\377\\000z" is not a number\n',
+    },
   ];
   for (const { program, content, stderr } of cases) {
     await chooseProgram(program);
@@ -206,8 +256,10 @@ test('the copy buttons copy exactly what the program wrote', async () => {
   await dropContent('bad.txt', '1 x\n');
   await outcome();
   await page.locator('#stderr-block').getByRole('button', { name: 'Copy' }).click();
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
-    'reportsafe: input.txt:1: level "x" is not a number\n');
+  assert.equal(
+    await page.evaluate(() => navigator.clipboard.readText()),
+    'reportsafe: input.txt:1: level "x" is not a number\n',
+  );
 });
 
 test('an empty paste is an empty input.txt', async () => {
@@ -227,12 +279,28 @@ test('a file of 10 MB is answered in full', async () => {
   // Each example repeated: every copy of reportsafe's judges as the first does, and pairscore's
   // total grows with the square of the copies.
   const cases = [
-    { program: 'reportsafe', directory: '2', copies: 126000, stdout: 'lines read in: 1008000\nsafe Reports: 630000' },
-    { program: 'pairscore', directory: '1', copies: 437500, stdout: 'total distance: 8996093750000\n' },
+    {
+      program: 'reportsafe',
+      directory: '2',
+      copies: 126000,
+      stdout: 'lines read in: 1008000\nsafe Reports: 630000',
+    },
+    {
+      program: 'pairscore',
+      directory: '1',
+      copies: 437500,
+      stdout: 'total distance: 8996093750000\n',
+    },
   ];
   for (const { program, directory, copies, stdout } of cases) {
     const file = path.join(scratch, `${program}-10MB.txt`);
-    fs.writeFileSync(file, fs.readFileSync(path.join(top, directory, 'example', 'input.txt')).toString().repeat(copies));
+    fs.writeFileSync(
+      file,
+      fs
+        .readFileSync(path.join(top, directory, 'example', 'input.txt'))
+        .toString()
+        .repeat(copies),
+    );
     assert.ok(fs.statSync(file).size > 10e6);
     await chooseProgram(program);
     await chooseFile(file);
@@ -243,8 +311,9 @@ test('a file of 10 MB is answered in full', async () => {
 test('a long run shows how far it has read, and once cancelled leaves the page ready', async () => {
   // 64 GB of reports, which no run reads before the test has cancelled it: one 16 MB part, taken
   // 4096 times, which the browser holds once.
-  const file = await page.evaluateHandle(() =>
-    new File(Array(4096).fill(new Blob(['1 2 3 4 5\n'.repeat(1677722)])), 'huge.txt'));
+  const file = await page.evaluateHandle(
+    () => new File(Array(4096).fill(new Blob(['1 2 3 4 5\n'.repeat(1677722)])), 'huge.txt'),
+  );
   const size = await file.evaluate((huge) => huge.size);
   const worker = page.waitForEvent('worker');
   await dropFile(file);
@@ -255,7 +324,10 @@ test('a long run shows how far it has read, and once cancelled leaves the page r
   assert.match(await page.locator('#progress-text').textContent(), / of 68\.7 GB read$/);
   await page.getByRole('button', { name: 'Cancel' }).click();
   await (await worker).waitForEvent('close');
-  assert.equal(await page.getByRole('status').textContent(), 'Cancelled: reportsafe stopped before it answered.');
+  assert.equal(
+    await page.getByRole('status').textContent(),
+    'Cancelled: reportsafe stopped before it answered.',
+  );
   assert.equal(await progress.isVisible(), false);
   assert.equal(await page.locator('#stdout-block').isVisible(), false);
   await page.getByRole('button', { name: 'Run the example' }).click();
