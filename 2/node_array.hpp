@@ -7,6 +7,7 @@
 #include <new>
 
 #include "integer_list.hpp"
+#include "memory_compat.hpp"
 
 namespace lists {
 
@@ -74,7 +75,7 @@ class NodeArray {
         const std::size_t room =
             std::min<std::size_t>(std::max<std::size_t>(64, 2 * capacity_), mostPositions);
         auto grown =
-            std::make_unique_for_overwrite<Node<Value>[]>(room);  // NOLINT(*-avoid-c-arrays)
+            compat::make_unique_for_overwrite<Node<Value>[]>(room);  // NOLINT(*-avoid-c-arrays)
         std::copy_n(nodes_.get(), size_, grown.get());
         nodes_ = std::move(grown);
         capacity_ = room;

@@ -1,13 +1,14 @@
 # Installing and packaging. `cmake --install` puts the programs, their manual pages, the README
 # and the licence under the prefix; CPack makes of that a Debian package and a .tar.gz on Linux,
-# and for Windows a .zip of the two .exe files, their manual pages as plain text, a short README
-# on running them, and the licence.
+# for Windows a .zip of the two .exe files, their manual pages as plain text, a short README on
+# running them, and the licence, and for the web a .zip of the page, the two modules and the
+# licence.
 include(GNUInstallDirs)
 
 set(PACKAGE_MAINTAINER "Seed 7fae1eaa maintainers <maintainers@seed-7fae1eaa.invalid>"
     CACHE STRING "Who maintains the packages, as Debian writes it")
 
-# Each package is named by the platform of its programs: win32 or win64, and on Linux the
+# Each package is named by the platform of its programs: win32 or win64, web, and on Linux the
 # architecture as Debian names it (amd64, arm64), which dpkg-architecture tells from the
 # compiler's target.
 if(WIN32)
@@ -16,6 +17,8 @@ if(WIN32)
   else()
     set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
   endif()
+elseif(EMSCRIPTEN)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-web)
 else()
   find_program(DPKG_ARCHITECTURE dpkg-architecture)
   if(DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
@@ -65,6 +68,22 @@ if(WIN32)
   # Whoever unpacks the zip finds everything at its top.
   install(TARGETS reportsafe pairscore RUNTIME DESTINATION .)
   install(FILES ${windows_text} DESTINATION .)
+elseif(EMSCRIPTEN)
+  # The page, which web/assemble.js makes of web/ and the modules, at the top, so that its
+  # index.html opens as it is; the modules themselves in modules/, for a page or a worker of
+  # someone else's. The page is made on every build, as its sources are web/'s to name.
+  find_program(NODE node REQUIRED)
+  add_custom_target(web_page ALL
+                    COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/assemble.js ${CMAKE_BINARY_DIR}
+                            ${CMAKE_BINARY_DIR}/page
+                    DEPENDS reportsafe pairscore
+                    COMMENT "Assembling the page")
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/page/ DESTINATION .)
+  foreach(program IN ITEMS reportsafe pairscore)
+    install(FILES $<TARGET_FILE:${program}> $<TARGET_FILE_DIR:${program}>/${program}.wasm
+            DESTINATION modules)
+  endforeach()
+  install(FILES LICENSE DESTINATION .)
 else()
   # Manual pages and the changelog go out compressed, without a name or time in them, as Debian
   # wants them.
@@ -119,6 +138,13 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+elseif(EMSCRIPTEN)
+  # CPack's own .zip lists the files in the order that the file system gives them, which differs
+  # from one machine to another; cmake/web-zip.cmake makes the .zip of the files that CPack puts
+  # together, in the order of their names.
+  set(CPACK_GENERATOR External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/web-zip.cmake)
 elseif(STATIC_CXX_RUNTIME)
   # A Debian package uses the system's shared libstdc++, as Debian's own packages do, so a build
   # that links the C++ runtime in makes the .tar.gz alone.

@@ -12,21 +12,23 @@ arm64_deb=reportsafe_${version}_arm64.deb
 arm64_tgz=reportsafe-$version-linux-arm64.tar.gz
 win32_zip=reportsafe-$version-win32.zip
 win64_zip=reportsafe-$version-win64.zip
-all_packages=("$deb" "$tgz" "$arm64_deb" "$arm64_tgz" "$win32_zip" "$win64_zip")
+web_zip=reportsafe-$version-web.zip
+all_packages=("$deb" "$tgz" "$arm64_deb" "$arm64_tgz" "$win32_zip" "$win64_zip" "$web_zip")
 
 # The builds that make packages, by their package presets: the package that each makes, and
-# the compiler without which it cannot (the native builds' is always there). The Debian packages
+# the compiler without which it cannot (the native builds' is always there; the web's is
+# emscripten's). The Debian packages
 # come from builds of their own, linked to the system's shared C++ runtime as Debian links its
 # packages; the .tar.gz from builds that link the runtime in, so that they need of a Linux system
 # its C library alone.
-builds=(debian linux windows windows64 arm64-debian arm64)
+builds=(debian linux windows windows64 arm64-debian arm64 web)
 declare -A packages_of=(
   [debian]=$deb [linux]=$tgz [windows]=$win32_zip [windows64]=$win64_zip
-  [arm64-debian]=$arm64_deb [arm64]=$arm64_tgz
+  [arm64-debian]=$arm64_deb [arm64]=$arm64_tgz [web]=$web_zip
 )
 declare -A compiler_of=(
   [windows]=i686-w64-mingw32-g++-posix [windows64]=x86_64-w64-mingw32-g++-posix
-  [arm64-debian]=aarch64-linux-gnu-g++ [arm64]=aarch64-linux-gnu-g++
+  [arm64-debian]=aarch64-linux-gnu-g++ [arm64]=aarch64-linux-gnu-g++ [web]=em++
 )
 
 # The time that the packages carry, in their files and in the dates of the manual pages and the

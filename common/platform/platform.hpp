@@ -4,21 +4,24 @@
 #include <cstdio>
 
 // The one place where the programs ask the operating system for what the standard library does
-// not give. It serves the four builds, each from the file of its system, which the build chooses:
-// platform_linux.cpp for Linux on x86-64 and on 64-bit ARM, which use the same calls, and
-// platform_windows.cpp for 32-bit and 64-bit Windows; each function says where they differ.
+// not give. It serves the five builds, each from the file of its system, which the build chooses:
+// platform_linux.cpp for Linux on x86-64 and on 64-bit ARM, which use the same calls,
+// platform_windows.cpp for 32-bit and 64-bit Windows, and platform_web.cpp for the WebAssembly
+// modules of the web, in a browser or under Node.js; each function says where they differ.
 namespace platform {
 
 // The number of CPUs that this process may run on. On Linux, those of its affinity mask (which
 // `taskset` narrows), and no more than the CPU quota of its control groups allows, rounded up (a
 // container's or a CI runner's CPU limit; see cpu_quota.hpp). On Windows, those of the process's
 // affinity mask, at most 64 (one processor group); a job's limit on its CPU rate is not counted.
+// On the web, 1: the module is built without threads.
 unsigned usableCpuCount();
 
 // The size of the huge pages that the system may back a large block of memory with, or 0 where
 // the programs do not ask for them. On Linux, 2 MB: the transparent huge page of x86-64 and of
 // ARM kernels of 4 KB pages (a kernel of larger pages ignores the advice). On Windows, 0: it
-// gives huge pages only to a user with the right to lock memory.
+// gives huge pages only to a user with the right to lock memory. On the web, 0: WebAssembly
+// memory has pages of one size.
 std::size_t hugePageBytes();
 
 // A block of `bytes`, a multiple of hugePageBytes(), aligned to a huge page, which the system is

@@ -116,6 +116,11 @@ unsigned affinityCpus() {
                : 1U;
 }
 
+// Whether `program` is a web program's module, which tests/web/run-under-node.js runs.
+bool runsOnTheWeb(const Program& program) {
+    return std::filesystem::path(program.launcher).filename() == "run-under-node.js";
+}
+
 bool straceInstalled() {
     return std::system("strace -V >/dev/null 2>&1") == 0;
 }
@@ -300,7 +305,8 @@ void expectHeldOnOneCoreWithin(const Program& program, std::string_view few, std
 
 void expectEndlessNulBytesRefused(const Program& program, const std::string& err) {
     const std::string refusal = program.name + ": input.txt:1: " + err + "\n";
-    {
+    // A web program opens only the files that its host gives it, and no device is among them.
+    if (!runsOnTheWeb(program)) {
         // The input never ends, so a refusal at all shows that the program stopped reading.
         SCOPED_TRACE("input.txt is /dev/zero");
         const TempDir directory;

@@ -57,8 +57,8 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
 // 1 MiB, and 512 KiB a core. Skips, saying why, where such limits cannot hold the program alone.
 void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table);
 
-// Expects `program` to refuse input.txt at once, with `err`, when it is /dev/zero or a file of
-// 1100 MiB of NUL bytes, without reading all of it.
+// Expects `program` to refuse input.txt at once, with `err`, when it is /dev/zero (but on the web,
+// which has no devices) or a file of 1100 MiB of NUL bytes, without reading all of it.
 void expectEndlessNulBytesRefused(const Program& program, const std::string& err);
 
 // Expects `program` to refuse each input.txt of `table`, its `input` followed by more NUL bytes

@@ -56,6 +56,25 @@ bool useFirstCpus(unsigned count) {
     return sched_setaffinity(0, sizeof first, &first) == 0;
 }
 
+// Copies `program` into `directory`, which every user may then enter, with the files beside it
+// that share its name but for the extension (a web program's WebAssembly code, which its script
+// loads), each of them open to every user. Gives the copy of `program`.
+std::filesystem::path copyForEveryone(const std::filesystem::path& program,
+                                      const std::filesystem::path& directory) {
+    using std::filesystem::perms;
+    const auto everyone = perms::owner_all | perms::group_read | perms::group_exec |
+                          perms::others_read | perms::others_exec;
+    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+        if (entry.is_regular_file() && entry.path().stem() == program.stem()) {
+            const auto copy = directory / entry.path().filename();
+            std::filesystem::copy_file(entry.path(), copy);
+            std::filesystem::permissions(copy, everyone);
+        }
+    }
+    std::filesystem::permissions(directory, everyone);
+    return directory / program.filename();
+}
+
 // Sets up the child's standard streams, directory, user and limits, then starts the program.
 // Only async-signal-safe calls happen here; the argument vector is built before the fork.
 [[noreturn]] void execInChild(const std::filesystem::path& directory, std::vector<char*>& argv,
@@ -173,16 +192,9 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     std::optional<TempDir> reachable;
     std::string path = program.path;
     if (options.unprivileged) {
-        using std::filesystem::perms;
-        std::filesystem::permissions(directory.path(), perms::all);
-        const auto everyone = perms::owner_all | perms::group_read | perms::group_exec |
-                              perms::others_read | perms::others_exec;
+        std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
         reachable.emplace();
-        const auto copy = reachable->path() / std::filesystem::path(program.path).filename();
-        std::filesystem::copy_file(program.path, copy);
-        std::filesystem::permissions(copy, everyone);
-        std::filesystem::permissions(reachable->path(), everyone);
-        path = copy.string();
+        path = copyForEveryone(program.path, reachable->path()).string();
     }
     const auto outFile = options.stdoutPath.value_or(capture.path() / "stdout");
     const auto errFile = capture.path() / "stderr";
