@@ -1,5 +1,5 @@
 // The platform layer of the web: a WebAssembly module in a browser or under Node.js, built
-// without threads, whose memory is one block that grows and is never given back.
+// without threads, whose linear memory grows and is never given back.
 #include <cstddef>
 
 #include "platform.hpp"
