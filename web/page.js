@@ -109,14 +109,14 @@ function setStatus(text) {
   element('status').textContent = text;
 }
 
-// Shows each stream's text, or hides its block where it has none.
+// Shows each stream's text, or hides its panel where it has none.
 function showStreams(stdout, stderr) {
   for (const [name, text] of [
     ['stdout', stdout],
     ['stderr', stderr],
   ]) {
     element(name).textContent = text ?? '';
-    element(`${name}-block`).hidden = !text;
+    element(`${name}-panel`).hidden = !text;
   }
 }
 

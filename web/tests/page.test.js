@@ -147,7 +147,7 @@ async function outcome() {
   const status = page.getByRole('status');
   await status.filter({ hasText: /exit status \d+\.$|unexpectedly/ }).waitFor();
   const streamText = async (name) =>
-    (await page.locator(`#${name}-block`).isVisible())
+    (await page.locator(`#${name}-panel`).isVisible())
       ? page.locator(`#${name}`).textContent()
       : null;
   return {
@@ -251,11 +251,11 @@ test("a bad file dropped on the page is refused with the program's message and s
 test('the copy buttons copy exactly what the program wrote', async () => {
   await page.getByRole('button', { name: 'Run the example' }).click();
   await outcome();
-  await page.locator('#stdout-block').getByRole('button', { name: 'Copy' }).click();
+  await page.locator('#stdout-panel').getByRole('button', { name: 'Copy' }).click();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), programs[0].example);
   await dropContent('bad.txt', '1 x\n');
   await outcome();
-  await page.locator('#stderr-block').getByRole('button', { name: 'Copy' }).click();
+  await page.locator('#stderr-panel').getByRole('button', { name: 'Copy' }).click();
   assert.equal(
     await page.evaluate(() => navigator.clipboard.readText()),
     'reportsafe: input.txt:1: level "x" is not a number\n',
@@ -329,7 +329,7 @@ test('a long run shows how far it has read, and once cancelled leaves the page r
     'Cancelled: reportsafe stopped before it answered.',
   );
   assert.equal(await progress.isVisible(), false);
-  assert.equal(await page.locator('#stdout-block').isVisible(), false);
+  assert.equal(await page.locator('#stdout-panel').isVisible(), false);
   await page.getByRole('button', { name: 'Run the example' }).click();
   expectOutcome(await outcome(), { program: 'reportsafe', status: 0, stdout: programs[0].example });
 });
