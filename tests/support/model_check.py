@@ -72,10 +72,12 @@ def main(random_input, expected_run, bad_line):
     rng = random.Random(SEED)
     inputs = [random_input(rng, clean=False) for _ in range(arguments.rounds)]
     runs = [(data, command) for data in inputs]
+    # On all the CPUs that the tests are given, and on the first of them alone.
+    one_core = ["taskset", "-c", str(min(os.sched_getaffinity(0)))] + command
     for data in large_inputs(rng, random_input, bad_line):
-        runs += [(data, command), (data, ["taskset", "-c", "0"] + command)]
+        runs += [(data, command), (data, one_core)]
     # The runs are independent, so they share the cores; the inputs are drawn in order above.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
         actuals = list(pool.map(lambda job: run(job[1], job[0]), runs))
     failed = 0
     expected_for = {}
