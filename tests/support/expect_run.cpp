@@ -500,11 +500,11 @@ class Terminal {
 
 constexpr std::string_view endOfFile = "\x04";
 
-// Types an end of file on `terminal` every 10 ms once 30 s have gone by, until stopped, and says
-// whether it had to.
+// Types an end of file on `terminal` every 10 ms once half the time that a run may take has gone
+// by, until stopped, and says whether it had to.
 void typeEndsOfFileIfKeptWaiting(const Terminal& terminal, std::atomic<bool>& typed,
                                  const std::stop_token& stop) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + runTimeLimit() / 2;
     while (!stop.stop_requested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (std::chrono::steady_clock::now() > giveUp && terminal.type(endOfFile)) {
