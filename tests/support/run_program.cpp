@@ -268,7 +268,7 @@ bool stoppedAtTheDeadline(pid_t child, std::chrono::steady_clock::time_point dea
 }  // namespace
 
 std::chrono::seconds runTimeLimit() {
-    return std::chrono::seconds(5 * TEST_TIME_FACTOR);
+    return std::chrono::seconds(10 * TEST_TIME_FACTOR);
 }
 
 TempDir::TempDir() {

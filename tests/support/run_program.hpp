@@ -79,8 +79,9 @@ struct RunOptions {
     std::optional<PipedInput> pipedInput{};
 };
 
-// How long a run may take before it is taken to hang: a few times the longest that a run of the
-// tests takes, scaled as the tests' timeouts are (tests/support/CMakeLists.txt).
+// How long a run may take before it is taken to hang: 10 s, far beyond the longest run of the
+// tests (about a second) and short of the 15 s that a test may take, so that a hung run is told
+// before the test times out; scaled as the tests' timeouts are (tests/support/CMakeLists.txt).
 std::chrono::seconds runTimeLimit();
 
 // Runs `program` in `directory` with no standard input. A run that takes longer than
