@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "every_way.hpp"
 #include "piecewise_input.hpp"
 #include "similarity.hpp"
 #include "total_by_counting.hpp"
@@ -61,11 +62,13 @@ Outcome readAndScore(std::string_view text, const testsupport::ReadingWay& way, 
     return outcome;
 }
 
+// Expects `text` to give `expected` whichever way it is read, and tells the first way that does
+// not.
 void expectOutcomeInEveryWay(std::string_view text, const Outcome& expected, int errorAtEnd = 0) {
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        EXPECT_EQ(readAndScore(text, way, errorAtEnd), expected);
-    }
+    testsupport::checkEachWayUntilAFault(
+        testsupport::plainWayThenMany(), [&](const testsupport::ReadingWay& way) {
+            EXPECT_EQ(readAndScore(text, way, errorAtEnd), expected);
+        });
 }
 
 TEST(ReadColumns, ReadsTheSamePairsWhereverThePiecesEnd) {
@@ -74,7 +77,6 @@ TEST(ReadColumns, ReadsTheSamePairsWhereverThePiecesEnd) {
                            {4, 3, 30, -2, -2147483648, 30, 3},
                            3 * 2 + 4 * 1 - 2 * 1 + 30 * 2 - 2 * 1,
                            std::nullopt};
-    EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
     expectOutcomeInEveryWay(text, expected);
 }
 
@@ -114,7 +116,6 @@ TEST(ReadColumns, ReadsNumbersOfEveryLengthAndSignWhereverThePiecesEnd) {
     }
     expected.total = totalByCounting(expected.listOne, expected.listTwo);
     ASSERT_NE(expected.total, 0);
-    EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
     expectOutcomeInEveryWay(text, expected);
 }
 
@@ -138,7 +139,6 @@ TEST(ReadColumns, ScoresPiecesOfFewDistinctNumbersAndOfManyWhereverThePiecesEnd)
         addPair(-4 + 7 * (line % 2), 4);
     }
     expected.total = totalByCounting(expected.listOne, expected.listTwo);
-    EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce), expected);
     expectOutcomeInEveryWay(text, expected);
 }
 
@@ -170,9 +170,7 @@ TEST(ReadColumns, NamesTheLineAndTokenOfWhatItRefusesWhereverThePiecesEnd) {
     };
     for (const auto& [text, failure, errorAtEnd] : table) {
         SCOPED_TRACE(text);
-        const Outcome expected{{}, {}, std::nullopt, failure};
-        EXPECT_EQ(readAndScore(text, testsupport::wholeAtOnce, errorAtEnd), expected);
-        expectOutcomeInEveryWay(text, expected, errorAtEnd);
+        expectOutcomeInEveryWay(text, Outcome{{}, {}, std::nullopt, failure}, errorAtEnd);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "every_way.hpp"
 #include "piecewise_input.hpp"
 
 namespace reportsafe {
@@ -60,12 +61,13 @@ Outcome countIn(std::string_view text, const testsupport::ReadingWay& way, int e
     return {joiner.linesRead(), joiner.safeReports(), failure};
 }
 
-// Expects `text` to give `expected` whichever way it is read.
+// Expects `text` to give `expected` whichever way it is read, and tells the first way that does
+// not.
 void expectOutcomeInEveryWay(std::string_view text, const Outcome& expected, int errorAtEnd = 0) {
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        EXPECT_EQ(countIn(text, way, errorAtEnd), expected);
-    }
+    testsupport::checkEachWayUntilAFault(testsupport::plainWayThenMany(),
+                                         [&](const testsupport::ReadingWay& way) {
+                                             EXPECT_EQ(countIn(text, way, errorAtEnd), expected);
+                                         });
 }
 
 // Stretches of 1 to 17 empty lines, each followed by the safe report 1 2 3: 170 lines in all.
@@ -99,9 +101,7 @@ TEST(CountReports, GivesTheSameCountsWhereverThePiecesEnd) {
     };
     for (const auto& [why, text, linesRead, safeReports] : table) {
         SCOPED_TRACE(why);
-        const Outcome expected{linesRead, safeReports, std::nullopt};
-        EXPECT_EQ(countIn(text, testsupport::wholeAtOnce), expected);
-        expectOutcomeInEveryWay(text, expected);
+        expectOutcomeInEveryWay(text, Outcome{linesRead, safeReports, std::nullopt});
     }
 }
 
@@ -133,9 +133,7 @@ TEST(CountReports, NamesTheFirstBadLineWhereverThePiecesEnd) {
     };
     for (const auto& [why, text, failure, errorAtEnd] : table) {
         SCOPED_TRACE(why);
-        const Outcome expected{0, 0, failure};
-        EXPECT_EQ(countIn(text, testsupport::wholeAtOnce, errorAtEnd), expected);
-        expectOutcomeInEveryWay(text, expected, errorAtEnd);
+        expectOutcomeInEveryWay(text, Outcome{0, 0, failure}, errorAtEnd);
     }
 }
 

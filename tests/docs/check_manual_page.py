@@ -3,11 +3,15 @@
 shipped example, with the command line and the very answer that the program gives for it and
 that the README shows; and each tip after it, run by the shell, prints that answer too.
 
-Usage: check_manual_page.py PAGE EXAMPLE_DIRECTORY PROGRAM README
+Usage: check_manual_page.py PAGE EXAMPLE_DIRECTORY PROGRAM README [RUN_TIMEOUT]
+
+A run of the program, or of a tip, that takes longer than RUN_TIMEOUT seconds (60 unless given) is
+stopped, and fails the check.
 """
 import gzip
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,12 +22,27 @@ def fail(message):
     sys.exit(1)
 
 
+def run(command, timeout, **options):
+    """Runs `command`, capturing its output as text; where it takes more than `timeout` seconds,
+    stops it, with all that it started, and fails."""
+    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          start_new_session=True, **options) as process:
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            fail("%s: still running after %g s, so stopped" % (" ".join(command), timeout))
+    return subprocess.CompletedProcess(command, process.returncode, out, err)
+
+
 def unescaped(roff):
     """The text of a few lines of roff, as the reader sees it."""
     return roff.replace("\\-", "-").replace("\\e", "\\").replace("\\(dq", '"')
 
 
-def main(page, example, program, readme):
+def main(page, example, program, readme, run_timeout="60"):
+    timeout = float(run_timeout)
     formatted = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
     if formatted.returncode != 0 or formatted.stderr:
         fail("groff warns about %s:\n%s" % (page, formatted.stderr))
@@ -47,7 +66,7 @@ def main(page, example, program, readme):
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "input.txt"), "w", encoding="utf-8") as file:
             file.write(shipped)
-        answer = subprocess.run([os.path.abspath(program)], cwd=directory, capture_output=True, text=True).stdout
+        answer = run([os.path.abspath(program)], timeout, cwd=directory).stdout
     if shown_answer.rstrip("\n") != answer.rstrip("\n"):
         fail("%s shows the answer\n%s\nbut the program prints\n%s" % (page, shown_answer, answer))
 
@@ -64,8 +83,8 @@ def main(page, example, program, readme):
                 with open(os.path.join(directory, word), "wb") as file:
                     file.write(gzip.compress(content, mtime=0) if word.endswith(".gz") else content)
             path = os.path.dirname(os.path.abspath(program)) + os.pathsep + os.environ["PATH"]
-            ran = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", "\n".join(line[2:] for line in lines)],
-                                 cwd=directory, capture_output=True, text=True, env=dict(os.environ, PATH=path))
+            ran = run(["bash", "-e", "-o", "pipefail", "-c", "\n".join(line[2:] for line in lines)], timeout,
+                      cwd=directory, env=dict(os.environ, PATH=path))
         if ran.returncode != 0 or ran.stdout != answer:
             fail("%s: the tip\n%s\nprints\n%s%s\ninstead of the answer\n%s" % (page, tip, ran.stdout, ran.stderr, answer))
 

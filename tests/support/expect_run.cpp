@@ -36,6 +36,54 @@ std::string onPlatformOf(const Program& program, std::string_view text) {
     return written;
 }
 
+// What one run gave against what its case expects. The differences found are told together when
+// the check ends, in one failure at the line of the test that asked for the run, which names the
+// case and the run; where none differs, nothing is told.
+class RunCheck {
+  public:
+    RunCheck(const RunResult& result, std::string_view why, const Caller& caller)
+        : run_(result.description), why_(why), caller_(caller) {}
+    RunCheck(const RunCheck&) = delete;
+    RunCheck& operator=(const RunCheck&) = delete;
+    RunCheck(RunCheck&&) = delete;
+    RunCheck& operator=(RunCheck&&) = delete;
+    ~RunCheck() {
+        if (!differences_.empty()) {
+            ADD_FAILURE_AT(caller_.file, caller_.line)
+                << why_ << "\n  run: " << run_ << differences_;
+        }
+    }
+
+    // Expects `actual` to be `expected`; `what` names it.
+    template <class Value>
+    void equal(std::string_view what, const Value& actual, const Value& expected) {
+        expect(actual == expected, what, testing::PrintToString(actual),
+               testing::PrintToString(expected));
+    }
+    // Expects `holds`; where it does not, `what` was `seen` where `expected` was expected.
+    void expect(bool holds, std::string_view what, std::string_view seen,
+                std::string_view expected) {
+        if (!holds) {
+            differences_ += "\n  " + std::string(what) + ": " + std::string(seen) +
+                            "\n    expected: " + std::string(expected);
+        }
+    }
+
+  private:
+    std::string run_;
+    std::string why_;
+    Caller caller_;
+    std::string differences_;
+};
+
+// Expects the run of `result` to have written exactly `err` on standard error and ended with
+// `status`.
+void expectErrAndStatus(RunCheck& check, const RunResult& result, const std::string& err,
+                        int status) {
+    check.equal("standard error", result.err, err);
+    check.equal("exit status", result.status, status);
+}
+
 bool holdsWord(const std::filesystem::path& file, const std::string& word) {
     std::ifstream in(file);
     return std::find(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>(),
@@ -135,60 +183,62 @@ std::string repeated(std::string_view text, int times) {
     return all;
 }
 
-void expectAnswer(const Program& program, const RunResult& result, const std::string& out) {
-    EXPECT_EQ(result.out, onPlatformOf(program, out));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
+void expectAnswer(const Program& program, const RunResult& result, const std::string& out,
+                  std::string_view why, const Caller& caller) {
+    RunCheck check(result, why, caller);
+    check.equal("standard output", result.out, onPlatformOf(program, out));
+    expectErrAndStatus(check, result, "", 0);
 }
 
-void expectRefusal(const Program& program, const RunResult& result, const std::string& err) {
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, onPlatformOf(program, err));
-    EXPECT_EQ(result.status, 1);
+void expectRefusal(const Program& program, const RunResult& result, const std::string& err,
+                   std::string_view why, const Caller& caller) {
+    RunCheck check(result, why, caller);
+    check.equal("standard output", result.out, std::string());
+    expectErrAndStatus(check, result, onPlatformOf(program, err), 1);
 }
 
-void expectAnswers(const Program& program, const std::vector<Case>& table) {
+void expectAnswers(const Program& program, const std::vector<Case>& table, const Caller& caller) {
     for (const auto& [why, input, expected] : table) {
-        SCOPED_TRACE(why);
-        expectAnswer(program, runWithInput(program, input), expected);
+        expectAnswer(program, runWithInput(program, input), expected, why, caller);
     }
 }
 
-void expectRefusals(const Program& program, const std::vector<Case>& table) {
+void expectRefusals(const Program& program, const std::vector<Case>& table, const Caller& caller) {
     for (const auto& [why, input, expected] : table) {
-        SCOPED_TRACE(why);
-        expectRefusal(program, runWithInput(program, input), expected);
+        expectRefusal(program, runWithInput(program, input), expected, why, caller);
     }
 }
 
-void expectArgumentsIgnored(const Program& program, std::string_view input,
-                            const std::string& out) {
-    expectAnswer(program, runWithInput(program, input, {.arguments = {"--help", "other.txt"}}),
-                 out);
+void expectArgumentsIgnored(const Program& program, std::string_view input, const std::string& out,
+                            const Caller& caller) {
+    expectAnswer(program, runWithInput(program, input, {.arguments = {"--help", "other.txt"}}), out,
+                 "arguments given", caller);
 }
 
-void expectRandomBytesRefused(const Program& program) {
+void expectRandomBytesRefused(const Program& program, const Caller& caller) {
     const auto result = runWithInput(program, "1 2\n" + randomBytes(4096, 2026));
-    EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err,
-                testing::AllOf(testing::StartsWith(program.name + ": input.txt:2: "),
-                               testing::EndsWith(onPlatformOf(program, " is not a number\n"))));
-    EXPECT_EQ(result.status, 1);
+    RunCheck check(result, "random bytes after a good line", caller);
+    check.equal("standard output", result.out, std::string());
+    const std::string start = program.name + ": input.txt:2: ";
+    const std::string end = onPlatformOf(program, " is not a number\n");
+    check.expect(result.err.starts_with(start) && result.err.ends_with(end), "standard error",
+                 testing::PrintToString(result.err),
+                 testing::PrintToString(start) + ", a quote, " + testing::PrintToString(end));
+    check.equal("exit status", result.status, 1);
 }
 
-void expectFileTroubleReported(const Program& program) {
+void expectFileTroubleReported(const Program& program, const Caller& caller) {
     const std::string prefix = program.name + ": ";
     {
-        SCOPED_TRACE("no input.txt");
         const TempDir empty;
         expectRefusal(program, runIn(empty, program),
-                      prefix + "input.txt: No such file or directory\n");
+                      prefix + "input.txt: No such file or directory\n", "no input.txt", caller);
     }
     {
-        SCOPED_TRACE("input.txt is a directory");
         const TempDir directory;
         std::filesystem::create_directory(directory.path() / "input.txt");
-        expectRefusal(program, runIn(directory, program), prefix + "input.txt: Is a directory\n");
+        expectRefusal(program, runIn(directory, program), prefix + "input.txt: Is a directory\n",
+                      "input.txt is a directory", caller);
     }
     const std::string cannotWrite = prefix + "cannot write the result to standard output: ";
     const TempDir outputs;
@@ -210,24 +260,23 @@ void expectFileTroubleReported(const Program& program) {
                               12});
     }
     for (const auto& [why, options, reason, shown] : writeCases) {
-        SCOPED_TRACE(why);
         const TempDir directory;
         directory.write("input.txt", "1 2\n");
         const auto result = runIn(directory, program, options);
-        EXPECT_EQ(result.err, onPlatformOf(program, cannotWrite + reason + "\n").substr(0, shown));
-        EXPECT_EQ(result.status, 1);
+        RunCheck check(result, why, caller);
+        expectErrAndStatus(check, result,
+                           onPlatformOf(program, cannotWrite + reason + "\n").substr(0, shown), 1);
     }
 }
 
 void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view oldInput,
                                       const std::string& oldOut, std::string_view newInput,
-                                      const std::string& newOut) {
+                                      const std::string& newOut, const Caller& caller) {
     const TempDir directory;
     const auto input = directory.path() / "input.txt";
     const auto replacement = directory.path() / "replacement";
     // From before the program opens input.txt to after it has read all of it.
     for (const int delayMs : {0, 1, 2, 5, 10, 20, 50}) {
-        SCOPED_TRACE(testing::Message() << "renamed after " << delayMs << " ms");
         directory.write("input.txt", oldInput);
         directory.write("replacement", newInput);
         const auto result =
@@ -235,10 +284,16 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
                       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                       std::filesystem::rename(replacement, input);
                   }});
-        EXPECT_THAT(result.out,
-                    testing::AnyOf(onPlatformOf(program, oldOut), onPlatformOf(program, newOut)));
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.status, 0);
+        RunCheck check(
+            result, "another file renamed over input.txt after " + std::to_string(delayMs) + " ms",
+            caller);
+        const auto oldAnswer = onPlatformOf(program, oldOut);
+        const auto newAnswer = onPlatformOf(program, newOut);
+        check.expect(
+            result.out == oldAnswer || result.out == newAnswer, "standard output",
+            testing::PrintToString(result.out),
+            testing::PrintToString(oldAnswer) + " or " + testing::PrintToString(newAnswer));
+        expectErrAndStatus(check, result, "", 0);
     }
 }
 
@@ -247,7 +302,8 @@ namespace {
 // Expects `program`, with the input of `directory`, to give `out` on all cores with the address
 // space that it needs on one core, found to a megabyte, and the allowance for the other cores.
 void expectAnswerOnAllCoresWithinOneCoresNeed(const Program& program, const TempDir& directory,
-                                              const std::string& out) {
+                                              const std::string& out, std::string_view why,
+                                              const Caller& caller) {
     const auto answers = [&](std::size_t limit, std::optional<unsigned> cpus) {
         const auto result = runIn(directory, program, {.addressSpaceLimit = limit, .cpus = cpus});
         return result.status == 0 && result.out == onPlatformOf(program, out);
@@ -255,23 +311,29 @@ void expectAnswerOnAllCoresWithinOneCoresNeed(const Program& program, const Temp
     constexpr std::size_t megabyte = std::size_t{1} << 20U;
     std::size_t enough = std::size_t{512} << 20U;
     std::size_t tooLittle = 0;
-    ASSERT_TRUE(answers(enough, 1U));
+    if (!answers(enough, 1U)) {
+        expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough, .cpus = 1U}),
+                     out, std::string(why) + ", on one core", caller);
+        return;
+    }
     while (enough - tooLittle > megabyte) {
         const std::size_t middle = (tooLittle + enough) / 2;
         (answers(middle, 1U) ? enough : tooLittle) = middle;
     }
     const unsigned cores = affinityCpus();
     const std::size_t allowance = megabyte + cores * (megabyte / 2);
-    SCOPED_TRACE(testing::Message()
-                 << "one core answers in " << enough / megabyte << " MB, " << cores
-                 << " cores are allowed " << allowance / (megabyte / 2) << " half megabytes more");
-    expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough + allowance}),
-                 out);
+    expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough + allowance}), out,
+                 std::string(why) + ", on " + std::to_string(cores) +
+                     " cores: one core answers in " + std::to_string(enough / megabyte) +
+                     " MB, and all are allowed " + std::to_string(allowance / (megabyte / 2)) +
+                     " half megabytes more",
+                 caller);
 }
 
 }  // namespace
 
-void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table) {
+void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table,
+                               const Caller& caller) {
     if (!program.launcher.empty()) {
         GTEST_SKIP() << "limits on open files and address space would hold " << program.launcher
                      << " itself, not the program alone";
@@ -281,46 +343,48 @@ void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& 
             << "the sanitizers need files and address space of their own beyond such limits";
     }
     for (const auto& [why, input, out] : table) {
-        SCOPED_TRACE(why);
-        {
-            SCOPED_TRACE("eight open files");
-            expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out);
-        }
+        expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out,
+                     std::string(why) + ", with eight open files", caller);
         const TempDir directory;
         directory.write("input.txt", input);
-        expectAnswerOnAllCoresWithinOneCoresNeed(program, directory, out);
+        expectAnswerOnAllCoresWithinOneCoresNeed(program, directory, out, why, caller);
     }
 }
 
 void expectHeldOnOneCoreWithin(const Program& program, std::string_view few, std::string_view many,
-                               const std::string& out, std::uint64_t bytes) {
+                               const std::string& out, std::uint64_t bytes, const Caller& caller) {
     if (!program.launcher.empty() || build::withSanitizer) {
         GTEST_SKIP() << "what a launcher or a sanitizer holds would count as the program's";
     }
     const auto fewHeld = runWithInput(program, few, {.cpus = 1});
     const auto manyHeld = runWithInput(program, many, {.cpus = 1});
-    expectAnswer(program, manyHeld, out);
-    EXPECT_LE(manyHeld.peakMemory, fewHeld.peakMemory + bytes);
+    RunCheck check(manyHeld, "the larger input, on one core", caller);
+    check.equal("standard output", manyHeld.out, onPlatformOf(program, out));
+    expectErrAndStatus(check, manyHeld, "", 0);
+    check.expect(manyHeld.peakMemory <= fewHeld.peakMemory + bytes, "peak memory",
+                 std::to_string(manyHeld.peakMemory) + " bytes",
+                 "at most " + std::to_string(bytes) + " bytes more than the " +
+                     std::to_string(fewHeld.peakMemory) + " of the smaller input");
 }
 
-void expectEndlessNulBytesRefused(const Program& program, const std::string& err) {
+void expectEndlessNulBytesRefused(const Program& program, const std::string& err,
+                                  const Caller& caller) {
     const std::string refusal = program.name + ": input.txt:1: " + err + "\n";
     // A web program opens only the files that its host gives it, and no device is among them.
     if (!runsOnTheWeb(program)) {
         // The input never ends, so a refusal at all shows that the program stopped reading.
-        SCOPED_TRACE("input.txt is /dev/zero");
         const TempDir directory;
         std::filesystem::create_symlink("/dev/zero", directory.path() / "input.txt");
-        expectRefusal(program, runIn(directory, program), refusal);
+        expectRefusal(program, runIn(directory, program), refusal, "input.txt is /dev/zero",
+                      caller);
     }
     {
         // Sparse: it takes no disk, but reading all of it would take seconds and more memory
         // than a 32-bit program has.
-        SCOPED_TRACE("1100 MiB of NUL bytes");
         const TempDir directory;
         directory.write("input.txt", "");
         std::filesystem::resize_file(directory.path() / "input.txt", std::uintmax_t{1100} << 20U);
-        expectRefusal(program, runIn(directory, program), refusal);
+        expectRefusal(program, runIn(directory, program), refusal, "1100 MiB of NUL bytes", caller);
     }
 }
 
@@ -329,45 +393,50 @@ namespace {
 // More than a program could hold, as the input that follows a hopeless token.
 constexpr std::size_t hugeInput = std::size_t{1100} << 20U;
 
-// Far below what holding such an input would take, and far above what a program takes that holds
-// only its pieces, under Wine or a sanitizer too.
-void expectLittleMemoryHeld(const RunResult& result) {
-    EXPECT_LT(result.peakMemory, std::uint64_t{200} << 20U);
+// Expects the refusal `err`, having held far less than holding such an input would take, and
+// more than a program takes that holds only its pieces, under Wine or a sanitizer too.
+void expectRefusedHoldingLittle(const Program& program, const RunResult& result,
+                                const std::string& err, std::string_view why,
+                                const Caller& caller) {
+    constexpr std::uint64_t little = std::uint64_t{200} << 20U;
+    RunCheck check(result, why, caller);
+    check.equal("standard output", result.out, std::string());
+    expectErrAndStatus(check, result, onPlatformOf(program, err), 1);
+    check.expect(result.peakMemory < little, "peak memory",
+                 std::to_string(result.peakMemory) + " bytes",
+                 "less than " + std::to_string(little) + " bytes");
 }
 
 }  // namespace
 
-void expectRefusedEarly(const Program& program, const std::vector<Case>& table) {
+void expectRefusedEarly(const Program& program, const std::vector<Case>& table,
+                        const Caller& caller) {
     for (const auto& [why, input, expected] : table) {
-        SCOPED_TRACE(why);
         const TempDir directory;
         directory.write("input.txt", input);
         std::filesystem::resize_file(directory.path() / "input.txt", hugeInput);
-        const auto result = runIn(directory, program);
-        expectRefusal(program, result, expected);
-        expectLittleMemoryHeld(result);
+        expectRefusedHoldingLittle(program, runIn(directory, program), expected, why, caller);
     }
 }
 
-void expectRefusedEarlyThroughAFifo(const Program& program, const std::vector<Case>& table) {
+void expectRefusedEarlyThroughAFifo(const Program& program, const std::vector<Case>& table,
+                                    const Caller& caller) {
     if (!program.launcher.empty()) {
         GTEST_SKIP() << program.launcher
                      << " opens a FIFO without waiting for a writer, so that the program reads "
                         "none of it; a program of another platform has no FIFOs to read";
     }
     for (const auto& [why, input, expected] : table) {
-        SCOPED_TRACE(why);
         const TempDir directory;
         const auto result =
             runIn(directory, program,
                   {.pipedInput = PipedInput{
                        .head = input, .filler = std::string(1, '\0'), .size = hugeInput}});
-        expectRefusal(program, result, expected);
-        expectLittleMemoryHeld(result);
+        expectRefusedHoldingLittle(program, result, expected, why, caller);
     }
 }
 
-void expectUnreadableInputRefused(const Program& program) {
+void expectUnreadableInputRefused(const Program& program, const Caller& caller) {
     if (geteuid() == 0 &&
         std::filesystem::path(program.launcher).filename().string().starts_with("wine")) {
         GTEST_SKIP() << "root reads every file, and wine runs only as the owner of its prefix, so "
@@ -377,7 +446,8 @@ void expectUnreadableInputRefused(const Program& program) {
     directory.write("input.txt", "1 2\n");
     std::filesystem::permissions(directory.path() / "input.txt", std::filesystem::perms::none);
     expectRefusal(program, runIn(directory, program, {.unprivileged = true}),
-                  program.name + ": input.txt: Permission denied\n");
+                  program.name + ": input.txt: Permission denied\n", "input.txt that none may read",
+                  caller);
 }
 
 namespace {
@@ -412,24 +482,21 @@ std::vector<std::string> underStrace(const std::filesystem::path& trace,
 }  // namespace
 
 void expectInterruptedCallsRetried(const Program& program, std::string_view input,
-                                   const std::string& out) {
+                                   const std::string& out, const Caller& caller) {
     if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    {
-        SCOPED_TRACE("every other read of input.txt interrupted");
-        const auto wrapper =
-            underStrace("/dev/null", {"-P", "input.txt", "-e", "inject=read:error=EINTR:when=1+2"});
-        expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
-    }
-    {
-        SCOPED_TRACE("the write of the answer interrupted");
-        const auto wrapper = underStrace("/dev/null", {"-e", "inject=write:error=EINTR:when=1"});
-        expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
-    }
+    const auto everyOtherRead =
+        underStrace("/dev/null", {"-P", "input.txt", "-e", "inject=read:error=EINTR:when=1+2"});
+    expectAnswer(program, runWithInput(program, input, {.wrapper = everyOtherRead}), out,
+                 "every other read of input.txt interrupted", caller);
+    const auto theWrite = underStrace("/dev/null", {"-e", "inject=write:error=EINTR:when=1"});
+    expectAnswer(program, runWithInput(program, input, {.wrapper = theWrite}), out,
+                 "the write of the answer interrupted", caller);
 }
 
-void expectNoThreadStarted(const Program& program, std::string_view input, const std::string& out) {
+void expectNoThreadStarted(const Program& program, std::string_view input, const std::string& out,
+                           const Caller& caller) {
     if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -439,25 +506,31 @@ void expectNoThreadStarted(const Program& program, std::string_view input, const
     const TempDir traces;
     const auto trace = traces.path() / "trace";
     const auto wrapper = underStrace(trace, {"-e", "trace=clone,clone3,fork,vfork"});
-    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    const auto result = runWithInput(program, input, {.wrapper = wrapper});
+    RunCheck check(result, "a small input", caller);
+    check.equal("standard output", result.out, onPlatformOf(program, out));
+    expectErrAndStatus(check, result, "", 0);
     std::ifstream calls(trace);
     std::string call;
     std::vector<std::string> started;
     while (std::getline(calls, call)) {
         started.push_back(call);
     }
-    EXPECT_EQ(started, std::vector<std::string>{});
+    check.equal("threads and processes started", started, std::vector<std::string>{});
 }
 
 void expectOneReadToFindTheEnd(const Program& program, std::string_view input,
-                               const std::string& out) {
+                               const std::string& out, const Caller& caller) {
     if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
         GTEST_SKIP() << why;
     }
     const TempDir traces;
     const auto trace = traces.path() / "trace";
     const auto wrapper = underStrace(trace, {"-P", "input.txt", "-e", "trace=read"});
-    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    const auto result = runWithInput(program, input, {.wrapper = wrapper});
+    RunCheck check(result, "reads of input.txt, traced", caller);
+    check.equal("standard output", result.out, onPlatformOf(program, out));
+    expectErrAndStatus(check, result, "", 0);
     std::ifstream calls(trace);
     std::vector<std::string> endsFound;
     for (std::string call; std::getline(calls, call);) {
@@ -465,7 +538,8 @@ void expectOneReadToFindTheEnd(const Program& program, std::string_view input,
             endsFound.push_back(call);
         }
     }
-    EXPECT_EQ(endsFound.size(), 1U) << testing::PrintToString(endsFound);
+    check.expect(endsFound.size() == 1, "reads that found the end",
+                 testing::PrintToString(endsFound), "one");
 }
 
 namespace {
@@ -506,11 +580,11 @@ class Terminal {
 
 constexpr std::string_view endOfFile = "\x04";
 
-// Types an end of file on `terminal` every 10 ms once 30 s have gone by, until stopped, and says
-// whether it had to.
+// Types an end of file on `terminal` every 10 ms once half the time that a run may take has gone
+// by, until stopped, and says whether it had to.
 void typeEndsOfFileIfKeptWaiting(const Terminal& terminal, std::atomic<bool>& typed,
                                  const std::stop_token& stop) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + runTimeLimit() / 2;
     while (!stop.stop_requested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (std::chrono::steady_clock::now() > giveUp && terminal.type(endOfFile)) {
@@ -522,7 +596,7 @@ void typeEndsOfFileIfKeptWaiting(const Terminal& terminal, std::atomic<bool>& ty
 }  // namespace
 
 void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_view lines,
-                                            const std::string& out) {
+                                            const std::string& out, const Caller& caller) {
     if (!program.launcher.empty()) {
         GTEST_SKIP() << "a terminal of this system is no device that " << program.launcher
                      << " gives its programs";
@@ -533,21 +607,27 @@ void expectTerminalInputToEndAtOneEndOfFile(const Program& program, std::string_
     // The lines, then one end of file at the start of the next, as a user types them. Where the
     // program still reads after a while, more ends of file end it, and say that it needed them.
     std::atomic<bool> neededMore = false;
+    bool typed = false;
     std::jthread stillWaiting;
     const auto type = [&] {
-        EXPECT_TRUE(terminal.type(lines) && terminal.type(endOfFile));
+        typed = terminal.type(lines) && terminal.type(endOfFile);
         stillWaiting = std::jthread([&](const std::stop_token& stop) {
             typeEndsOfFileIfKeptWaiting(terminal, neededMore, stop);
         });
     };
     const auto result = runIn(directory, program, {.whileRunning = type});
     stillWaiting = std::jthread();
-    expectAnswer(program, result, out);
-    EXPECT_FALSE(neededMore) << "the program read on after the first end of file";
+    RunCheck check(result, "lines typed on a terminal, then an end of file", caller);
+    check.expect(typed, "the terminal", "took not all that was typed", "to take it");
+    check.equal("standard output", result.out, onPlatformOf(program, out));
+    expectErrAndStatus(check, result, "", 0);
+    check.expect(!neededMore, "ends of file typed", "more, for the program read on after the first",
+                 "one");
 }
 
 void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
-                                 const std::string& out, unsigned threadsPerCpu) {
+                                 const std::string& out, unsigned threadsPerCpu,
+                                 const Caller& caller) {
     constexpr unsigned quota = 2;
     if (const auto why = whyStraceCannotWatch(program); !why.empty()) {
         GTEST_SKIP() << why;
@@ -571,13 +651,17 @@ void expectThreadsWithinCpuQuota(const Program& program, std::string_view input,
                                         (cgroup.path() / "cgroup.procs").string()};
     const auto strace = underStrace(threads, {"-e", "trace=clone,clone3"});
     wrapper.insert(wrapper.end(), strace.begin(), strace.end());
-    expectAnswer(program, runWithInput(program, input, {.wrapper = wrapper}), out);
+    const auto result = runWithInput(program, input, {.wrapper = wrapper});
+    RunCheck check(result, "a cgroup with a quota of " + std::to_string(quota) + " CPUs", caller);
+    check.equal("standard output", result.out, onPlatformOf(program, out));
+    expectErrAndStatus(check, result, "", 0);
     std::ifstream calls(threads);
     unsigned started = 0;
     for (std::string call; std::getline(calls, call);) {
         started += call.find("CLONE_THREAD") != std::string::npos ? 1 : 0;
     }
-    EXPECT_LE(started, threadsPerCpu * quota);
+    check.expect(started <= threadsPerCpu * quota, "threads started", std::to_string(started),
+                 "at most " + std::to_string(threadsPerCpu * quota));
 }
 
 namespace {
@@ -597,19 +681,22 @@ std::string whyAddressSpaceCannotBeLimited(const Program& program) {
 }  // namespace
 
 void expectOutOfMemoryReported(const Program& program, std::string_view input,
-                               const std::string& errPattern) {
+                               const std::string& errPattern, const Caller& caller) {
     if (const auto why = whyAddressSpaceCannotBeLimited(program); !why.empty()) {
         GTEST_SKIP() << why;
     }
     constexpr std::size_t limit = std::size_t{64} << 20U;
     const auto result = runWithInput(program, input, {.addressSpaceLimit = limit});
-    EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, testing::MatchesRegex(onPlatformOf(program, errPattern)));
-    EXPECT_EQ(result.status, 1);
+    RunCheck check(result, "too little address space for the input", caller);
+    check.equal("standard output", result.out, std::string());
+    const auto pattern = onPlatformOf(program, errPattern);
+    check.expect(testing::Matches(testing::MatchesRegex(pattern))(result.err), "standard error",
+                 testing::PrintToString(result.err), "to match " + testing::PrintToString(pattern));
+    check.equal("exit status", result.status, 1);
 }
 
 void expectOutOfMemoryReportedFromTheStart(const Program& program, std::string_view input,
-                                           const std::string& out) {
+                                           const std::string& out, const Caller& caller) {
     if (const auto why = whyAddressSpaceCannotBeLimited(program); !why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -625,7 +712,10 @@ void expectOutOfMemoryReportedFromTheStart(const Program& program, std::string_v
     constexpr std::size_t page = std::size_t{4} << 10U;
     std::size_t enough = std::size_t{64} << 20U;
     std::size_t tooLittle = 0;
-    ASSERT_TRUE(answers(runUnder(enough)));
+    if (const auto result = runUnder(enough); !answers(result)) {
+        expectAnswer(program, result, out, "address space enough for the answer", caller);
+        return;
+    }
     while (enough - tooLittle > page) {
         const std::size_t middle = (tooLittle + enough) / 2 / page * page;
         (answers(runUnder(middle)) ? enough : tooLittle) = middle;
@@ -645,13 +735,23 @@ void expectOutOfMemoryReportedFromTheStart(const Program& program, std::string_v
         const bool refusal =
             result.status == 1 && result.out.empty() &&
             std::find(refusals.begin(), refusals.end(), result.err) != refusals.end();
-        EXPECT_TRUE(refusal || answers(result))
-            << "under " << limit / 1024 << " KiB: status " << result.status
-            << ", standard output \"" << result.out << "\", standard error \"" << result.err
-            << "\"";
+        if (!refusal && !answers(result)) {
+            // One such limit tells the fault; those below it would mostly repeat it.
+            RunCheck check(result, "a limit below the answer's", caller);
+            check.expect(false, "the run",
+                         "status " + std::to_string(result.status) + ", standard output " +
+                             testing::PrintToString(result.out) + ", standard error " +
+                             testing::PrintToString(result.err),
+                         "the answer, a refusal for want of memory, or no start");
+            return;
+        }
         refused += refusal ? 1 : 0;
     }
-    EXPECT_GT(refused, 0) << "no limit below the answer's was refused for want of memory";
+    if (refused == 0) {
+        ADD_FAILURE_AT(caller.file, caller.line)
+            << "no limit below the " << enough / 1024 << " KiB that give the answer was refused "
+            << "for want of memory; input.txt: " << testing::PrintToString(std::string(input));
+    }
 }
 
 }  // namespace testsupport

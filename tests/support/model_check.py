@@ -7,6 +7,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import signal
 import subprocess
 import tempfile
 
@@ -42,12 +43,40 @@ def large_inputs(rng, random_input, bad_line):
     return [data, data + bad_line]
 
 
-def run(command, data):
+class Hung(Exception):
+    """A run that took longer than a run may take."""
+
+
+def run(command, data, timeout):
+    """Runs `command` on `data`; where it takes more than `timeout` seconds, stops it, with all that
+    it started, and raises Hung."""
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "input.txt"), "wb") as file:
             file.write(data)
-        done = subprocess.run(command, cwd=directory, capture_output=True, stdin=subprocess.DEVNULL)
-    return done.stdout.decode("latin-1"), done.stderr.decode("latin-1"), done.returncode
+        with subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, start_new_session=True) as process:
+            try:
+                out, err = process.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.communicate()
+                shown = data if len(data) < 1000 else b"%d bytes" % len(data)
+                raise Hung("%s on input %r: still running after %g s, so stopped"
+                           % (" ".join(command), shown, timeout)) from None
+    return out.decode("latin-1"), err.decode("latin-1"), process.returncode
+
+
+def run_all(runs, timeout):
+    """The outcome of each run, run on all the CPUs that this process may use at once; or, where a
+    run hangs, None, once it has said so and no other run has started."""
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0)))
+    try:
+        return list(pool.map(lambda job: run(job[1], job[0], timeout), runs))
+    except Hung as hung:
+        print(hung)
+        return None
+    finally:
+        pool.shutdown(cancel_futures=True)
 
 
 def main(random_input, expected_run, bad_line):
@@ -61,6 +90,8 @@ def main(random_input, expected_run, bad_line):
     parser.add_argument("--launcher", default="", help="what starts the program, such as wine")
     parser.add_argument("--line-end", choices=["LF", "CRLF"], default="LF",
                         help="what the program writes at the end of a line")
+    parser.add_argument("--run-timeout", type=float, default=60,
+                        help="how many seconds a run may take before it is taken to hang")
     arguments = parser.parse_args()
     command = ([arguments.launcher] if arguments.launcher else []) + [os.path.abspath(arguments.program)]
     line_end = "\r\n" if arguments.line_end == "CRLF" else "\n"
@@ -72,11 +103,14 @@ def main(random_input, expected_run, bad_line):
     rng = random.Random(SEED)
     inputs = [random_input(rng, clean=False) for _ in range(arguments.rounds)]
     runs = [(data, command) for data in inputs]
+    # On all the CPUs that the tests are given, and on the first of them alone.
+    one_core = ["taskset", "-c", str(min(os.sched_getaffinity(0)))] + command
     for data in large_inputs(rng, random_input, bad_line):
-        runs += [(data, command), (data, ["taskset", "-c", "0"] + command)]
+        runs += [(data, command), (data, one_core)]
     # The runs are independent, so they share the cores; the inputs are drawn in order above.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        actuals = list(pool.map(lambda job: run(job[1], job[0]), runs))
+    actuals = run_all(runs, arguments.run_timeout)
+    if actuals is None:
+        return 1
     failed = 0
     expected_for = {}
     for round_number, ((data, how), actual) in enumerate(zip(runs, actuals)):

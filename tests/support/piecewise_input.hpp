@@ -20,8 +20,13 @@ struct ReadingWay {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const ReadingWay& way) {
-    return out << "reads of " << way.chunkSize << " bytes, pieces of " << way.plan.pieceSize
-               << " bytes, " << way.plan.threads << " threads";
+    if (way.chunkSize == std::string::npos) {
+        out << "reads of any size";
+    } else {
+        out << "reads of " << way.chunkSize << " bytes";
+    }
+    return out << ", pieces of " << way.plan.pieceSize << " bytes, " << way.plan.threads
+               << " threads";
 }
 
 // Input from a string, read the given way. The read that gives the last bytes says that the input

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
@@ -79,7 +82,14 @@ std::filesystem::path copyForEveryone(const std::filesystem::path& program,
 // Only async-signal-safe calls happen here; the argument vector is built before the fork.
 [[noreturn]] void execInChild(const std::filesystem::path& directory, std::vector<char*>& argv,
                               const std::filesystem::path& outFile,
-                              const std::filesystem::path& errFile, const RunOptions& options) {
+                              const std::filesystem::path& errFile, const RunOptions& options,
+                              pid_t tests) {
+    // A process group of its own, which a run that hangs is stopped with, whatever the program's
+    // wrapper and launcher started; and an end with the tests, should they end first.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl(2) is variadic.
+    if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != tests) {
+        _exit(126);
+    }
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): open(2) is variadic.
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -164,7 +174,121 @@ void feed(const std::filesystem::path& fifo, const PipedInput& input, const std:
     close(fd);
 }
 
+// `bytes` as the programs quote them, the first `most` of them, for a message.
+std::string quoted(std::string_view bytes, std::size_t most) {
+    std::string text = "\"";
+    for (const char c : bytes.substr(0, most)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            text += {'\\', c};
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            text += {'\\', static_cast<char>('0' + (byte >> 6U)),
+                     static_cast<char>('0' + ((byte >> 3U) & 7U)),
+                     static_cast<char>('0' + (byte & 7U))};
+        } else {
+            text += c;
+        }
+    }
+    return text + (bytes.size() > most ? "\"..." : "\"");
+}
+
+// What input.txt is, for a message.
+std::string inputDescription(const std::filesystem::path& input, const RunOptions& options) {
+    constexpr std::size_t shown = 60;
+    if (const auto& piped = options.pipedInput) {
+        return "a FIFO fed " + quoted(piped->head, shown) + ", then " +
+               quoted(piped->filler, shown) + " over and over, " + std::to_string(piped->size) +
+               " bytes in all";
+    }
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(input, error);
+    if (std::filesystem::is_symlink(status)) {
+        return "a link to " + std::filesystem::read_symlink(input, error).string();
+    }
+    if (std::filesystem::is_directory(status)) {
+        return "a directory";
+    }
+    if (!std::filesystem::exists(status)) {
+        return "missing";
+    }
+    std::ifstream in(input, std::ios::binary);
+    std::string start(shown + 1, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+    return std::to_string(std::filesystem::file_size(input, error)) + " bytes, " +
+           quoted(start, shown);
+}
+
+// The command, the limits that it runs under, and input.txt, for a message.
+std::string runDescription(const std::vector<std::string>& command, const RunOptions& options,
+                           const std::string& input) {
+    std::ostringstream text;
+    for (const auto& word : command) {
+        text << (&word == &command.front() ? "" : " ") << word;
+    }
+    if (options.addressSpaceLimit) {
+        text << ", under a limit of " << *options.addressSpaceLimit / 1024
+             << " KiB of address space";
+    }
+    if (options.openFileLimit) {
+        text << ", with at most " << *options.openFileLimit << " open files";
+    }
+    if (options.fileSizeLimit) {
+        text << ", with files of at most " << *options.fileSizeLimit << " bytes";
+    }
+    if (options.cpus) {
+        text << ", on the first " << *options.cpus << " of the CPUs";
+    }
+    if (options.unprivileged) {
+        text << ", as the user nobody";
+    }
+    if (options.stdoutPath) {
+        text << ", standard output to " << options.stdoutPath->string();
+    }
+    if (options.closedStdout) {
+        text << ", standard output a closed pipe";
+    }
+    text << "; input.txt: " << input;
+    return text.str();
+}
+
+// Waits until `child` has ended, without reaping it, so that its process group lives on; where it
+// runs beyond `deadline`, kills the group. Says whether it had to. Where the system gives no
+// descriptor of a process to wait on, the run has no deadline but that of the test.
+bool stoppedAtTheDeadline(pid_t child, std::chrono::steady_clock::time_point deadline) {
+    const int process = pidfd_open(child, 0);
+    if (process >= 0) {
+        pollfd ended{.fd = process, .events = POLLIN, .revents = 0};
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const int ready =
+                poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+            if (ready > 0 || (ready < 0 && errno != EINTR)) {
+                break;
+            }
+            if (ready == 0) {
+                kill(-child, SIGKILL);
+                close(process);
+                return true;
+            }
+        }
+        close(process);
+    }
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    return false;
+}
+
 }  // namespace
+
+std::chrono::seconds runTimeLimit() {
+    return std::chrono::seconds(10 * TEST_TIME_FACTOR);
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "puzzles-test-XXXXXX").string();
@@ -214,16 +338,23 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     argv.push_back(nullptr);
 
     const auto fifo = directory.path() / "input.txt";
+    const std::string description =
+        runDescription(command, options, inputDescription(fifo, options));
     if (options.pipedInput && mkfifo(fifo.c_str(), 0600) != 0) {
         throw std::runtime_error("cannot make the FIFO " + fifo.string());
     }
+    const pid_t tests = getpid();
+    const auto deadline = std::chrono::steady_clock::now() + runTimeLimit();
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("cannot start " + program.path);
     }
     if (child == 0) {
-        execInChild(directory.path(), argv, outFile, errFile, options);
+        execInChild(directory.path(), argv, outFile, errFile, options, tests);
     }
+    // The child's group, made here too, so that it is there whenever the deadline comes; once the
+    // child has started the program, this fails, as the child made it already.
+    setpgid(child, child);
     // Stopped and joined when the program has ended, or whatever ends this function.
     std::jthread feeder;
     if (options.pipedInput) {
@@ -234,18 +365,23 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     if (options.whileRunning) {
         options.whileRunning();
     }
+    const bool hung = stoppedAtTheDeadline(child, deadline);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) {
         throw std::runtime_error("cannot wait for " + program.path);
     }
     feeder = std::jthread();
+    if (hung) {
+        throw std::runtime_error(description + ": still running after " +
+                                 std::to_string(runTimeLimit().count()) + " s, so stopped");
+    }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     // Linux gives the peak in kilobytes. glibc declares the field in a union with its padding.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
     const auto peakMemory = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     return {options.stdoutPath ? std::string() : readFile(outFile), readFile(errFile), code,
-            peakMemory};
+            peakMemory, description};
 }
 
 RunResult runWithInput(const Program& program, std::string_view input, const RunOptions& options) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,7 @@ struct RunResult {
     std::string err;
     int status;                // the exit status, or 128 plus the signal that ended the program
     std::uint64_t peakMemory;  // the most memory that the program held at once, in bytes
+    std::string description;   // the command, its limits and input.txt, for a message
 };
 
 // What a thread writes into input.txt, a FIFO, while the program runs: `head`, then `filler` over
@@ -77,7 +79,14 @@ struct RunOptions {
     std::optional<PipedInput> pipedInput{};
 };
 
-// Runs `program` in `directory` with no standard input.
+// How long a run may take before it is taken to hang: 10 s, far beyond the longest run of the
+// tests (about a second) and short of the 15 s that a test may take, so that a hung run is told
+// before the test times out; scaled as the tests' timeouts are (tests/support/CMakeLists.txt).
+std::chrono::seconds runTimeLimit();
+
+// Runs `program` in `directory` with no standard input. A run that takes longer than
+// runTimeLimit() is stopped, with whatever started it, and throws std::runtime_error, which ends
+// the test with what was run.
 RunResult runIn(const TempDir& directory, const Program& program, const RunOptions& options = {});
 
 // Runs `program` in a fresh temporary directory whose input.txt holds `input`.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "every_way.hpp"
 #include "piecewise_input.hpp"
 #include "reader.hpp"
 
@@ -164,14 +165,14 @@ std::vector<std::string> piecesBefore(std::string_view input, std::size_t pieceS
 }
 
 TEST(Read, CutsTheSamePiecesWhateverTheThreadsAndReads) {
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(text, way);
-        EXPECT_EQ(run.failure, std::nullopt);
-        EXPECT_EQ(joined(run.pieces), text);
-        EXPECT_TRUE(endsEveryPieceButTheLast(run.pieces));
-        EXPECT_EQ(run.pieces, piecesOnOneThread(text, way.plan.pieceSize));
-    }
+    testsupport::checkEachWayUntilAFault(
+        testsupport::manyWaysOfReading(), [&](const testsupport::ReadingWay& way) {
+            const auto run = piecesOf(text, way);
+            EXPECT_EQ(run.failure, std::nullopt);
+            EXPECT_EQ(joined(run.pieces), text);
+            EXPECT_TRUE(endsEveryPieceButTheLast(run.pieces));
+            EXPECT_EQ(run.pieces, piecesOnOneThread(text, way.plan.pieceSize));
+        });
 }
 
 TEST(Read, CutsTheSamePiecesWhereTheirBuffersTakeSlotsOfHugePages) {
@@ -223,33 +224,33 @@ TEST(Cutter, ReadsNoMoreOnceAReadSaysTheInputEnded) {
 }
 
 TEST(Read, JoinsNothingFromThePieceItRefusesOn) {
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(text, way, {.refused = "three"});
-        EXPECT_EQ(run.pieces, piecesBefore(text, way.plan.pieceSize, "three"));
-        // The refusal names the line that reading has reached: the first of the piece refused.
-        const std::string before = joined(run.pieces);
-        EXPECT_EQ(run.failure,
-                  (Failure{std::count(before.begin(), before.end(), '\n') + 1, "refused"}));
-    }
+    testsupport::checkEachWayUntilAFault(
+        testsupport::manyWaysOfReading(), [&](const testsupport::ReadingWay& way) {
+            const auto run = piecesOf(text, way, {.refused = "three"});
+            EXPECT_EQ(run.pieces, piecesBefore(text, way.plan.pieceSize, "three"));
+            // The refusal names the line that reading has reached: the first of the piece refused.
+            const std::string before = joined(run.pieces);
+            EXPECT_EQ(run.failure,
+                      (Failure{std::count(before.begin(), before.end(), '\n') + 1, "refused"}));
+        });
 }
 
 TEST(Read, GivesTheReadErrorAfterTheWholeLinesBeforeIt) {
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(text, way, {.errorAtEnd = EIO});
-        EXPECT_EQ(run.failure, (Failure{std::nullopt, std::strerror(EIO)}));
-        EXPECT_EQ(joined(run.pieces), text.substr(0, text.rfind('\n') + 1));
-    }
+    testsupport::checkEachWayUntilAFault(
+        testsupport::manyWaysOfReading(), [&](const testsupport::ReadingWay& way) {
+            const auto run = piecesOf(text, way, {.errorAtEnd = EIO});
+            EXPECT_EQ(run.failure, (Failure{std::nullopt, std::strerror(EIO)}));
+            EXPECT_EQ(joined(run.pieces), text.substr(0, text.rfind('\n') + 1));
+        });
 }
 
 TEST(Read, RethrowsWhatTheWorkThrowsOnceThePiecesBeforeAreJoined) {
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(text, way, {.throwsAt = "five"});
-        EXPECT_TRUE(run.threw);
-        EXPECT_EQ(run.pieces, piecesBefore(text, way.plan.pieceSize, "five"));
-    }
+    testsupport::checkEachWayUntilAFault(
+        testsupport::manyWaysOfReading(), [&](const testsupport::ReadingWay& way) {
+            const auto run = piecesOf(text, way, {.throwsAt = "five"});
+            EXPECT_TRUE(run.threw);
+            EXPECT_EQ(run.pieces, piecesBefore(text, way.plan.pieceSize, "five"));
+        });
 }
 
 // Whether the pieces are the start of `input` up to part of the stretch of x, and no further.
@@ -261,12 +262,12 @@ bool endInTheRefusedItem(const std::vector<std::string>& pieces, std::string_vie
 
 TEST(Read, StopsReadingAnItemThatIsRefusedAlready) {
     const std::string input = "ok\n" + std::string(1000, 'x') + "\nnever read\n";
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(input, way);
-        EXPECT_EQ(run.failure, std::nullopt);
-        EXPECT_TRUE(endInTheRefusedItem(run.pieces, input));
-    }
+    testsupport::checkEachWayUntilAFault(testsupport::manyWaysOfReading(),
+                                         [&](const testsupport::ReadingWay& way) {
+                                             const auto run = piecesOf(input, way);
+                                             EXPECT_EQ(run.failure, std::nullopt);
+                                             EXPECT_TRUE(endInTheRefusedItem(run.pieces, input));
+                                         });
 }
 
 // Lines, one of which needs the memory of the run to itself.
@@ -303,15 +304,15 @@ TEST(Read, GivesOutOfMemoryWhereAPieceRunsOutAlone) {
 
 TEST(Read, GivesOutOfMemoryAfterThePiecesBeforeWhereAPieceCannotBeHeld) {
     const Trouble outOfMemory{.readsOutOfMemoryFrom = 12};
-    for (const auto& way : testsupport::manyWaysOfReading()) {
-        SCOPED_TRACE(testing::Message() << way);
-        const auto run = piecesOf(text, way, outOfMemory);
-        EXPECT_TRUE(run.ranOutOfMemory());
-        EXPECT_TRUE(text.substr(0, 12).starts_with(joined(run.pieces)));
-        EXPECT_TRUE(run.pieces.empty() || run.pieces.back().ends_with('\n'));
-        const testsupport::ReadingWay oneThread{way.chunkSize, {way.plan.pieceSize, 1}};
-        EXPECT_EQ(run.pieces, piecesOf(text, oneThread, outOfMemory).pieces);
-    }
+    testsupport::checkEachWayUntilAFault(
+        testsupport::manyWaysOfReading(), [&](const testsupport::ReadingWay& way) {
+            const auto run = piecesOf(text, way, outOfMemory);
+            EXPECT_TRUE(run.ranOutOfMemory());
+            EXPECT_TRUE(text.substr(0, 12).starts_with(joined(run.pieces)));
+            EXPECT_TRUE(run.pieces.empty() || run.pieces.back().ends_with('\n'));
+            const testsupport::ReadingWay oneThread{way.chunkSize, {way.plan.pieceSize, 1}};
+            EXPECT_EQ(run.pieces, piecesOf(text, oneThread, outOfMemory).pieces);
+        });
 }
 
 }  // namespace
