@@ -217,6 +217,14 @@ void expectFileTroubleReported(const Program& program) {
 void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view oldInput,
                                       const std::string& oldOut, std::string_view newInput,
                                       const std::string& newOut) {
+    // Each file alone gives its own answer, and the two differ, so that the answer shows which
+    // file was read.
+    ASSERT_NE(oldOut, newOut);
+    expectAnswer(program, runWithInput(program, oldInput), oldOut);
+    expectAnswer(program, runWithInput(program, newInput), newOut);
+    if (testing::Test::HasFailure()) {
+        return;
+    }
     const TempDir directory;
     const auto input = directory.path() / "input.txt";
     const auto replacement = directory.path() / "replacement";
