@@ -45,16 +45,21 @@ char* PieceMemory::take() {
 }
 
 void PieceMemory::giveBack(char* slot) noexcept {
-    const std::less<> before;
-    const auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& each) {
-        return !before(slot, each.bytes) && before(slot, each.bytes + blockBytes_);
-    });
+    const auto block = blocks_.begin() + static_cast<std::ptrdiff_t>(blockOf(slot));
     const auto index = static_cast<std::size_t>(slot - block->bytes) / slotBytes_;
     block->taken &= ~(std::uint64_t{1} << index);
     if (block->taken == 0) {
         platform::unmapHugePages(block->bytes, blockBytes_);
         blocks_.erase(block);
     }
+}
+
+std::size_t PieceMemory::blockOf(const char* bytes) const {
+    const std::less<> before;
+    const auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& each) {
+        return !before(bytes, each.bytes) && before(bytes, each.bytes + blockBytes_);
+    });
+    return static_cast<std::size_t>(block - blocks_.begin());
 }
 
 }  // namespace reader
