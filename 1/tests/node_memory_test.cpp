@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "address_space.hpp"
+#include "allocation_count.hpp"
 #include "sanitizers.hpp"
 
 #ifdef __linux__
@@ -28,6 +29,20 @@ TEST(NodeLease, GivesBackWhatItTookUnlessKept) {
     again.keep();
     NodeLease after(memory);
     EXPECT_NE(after.take<std::int32_t>(1000).data(), given) << "a kept chunk serves no other";
+}
+
+TEST(NodeLease, TakesNoChunkThatItHasNoRoomToNote) {
+    // A chunk given back serves the next take, unless a take that cannot note it lost it.
+    NodeMemory memory;
+    std::int32_t* given = nullptr;
+    {
+        NodeLease lease(memory);
+        given = lease.take<std::int32_t>(1000).data();
+    }
+    NodeLease lease(memory);
+    EXPECT_TRUE(testsupport::outOfMemoryWith(
+        [&lease] { static_cast<void>(lease.take<std::int32_t>(1000)); }));
+    EXPECT_EQ(lease.take<std::int32_t>(1000).data(), given);
 }
 
 #ifdef __linux__

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 namespace testsupport {
@@ -16,6 +17,27 @@ std::size_t allocationsDuring(Work&& work) {
     const std::size_t before = allocationsSoFar();
     std::forward<Work>(work)();
     return allocationsSoFar() - before;
+}
+
+// Whether operator new on this thread fails, throwing std::bad_alloc as where no memory is left.
+void failAllocations(bool fail);
+
+// Runs `work()` with every operator new on this thread failing, and returns whether it threw
+// std::bad_alloc.
+template <class Work>
+bool outOfMemoryWith(Work&& work) {
+    failAllocations(true);
+    try {
+        std::forward<Work>(work)();
+    } catch (const std::bad_alloc&) {
+        failAllocations(false);
+        return true;
+    } catch (...) {
+        failAllocations(false);
+        throw;
+    }
+    failAllocations(false);
+    return false;
 }
 
 }  // namespace testsupport
