@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "piecewise_input.hpp"
 
 namespace reportsafe {
@@ -170,6 +171,21 @@ TEST(CountPiece, ReadsNoByteBeyondItsPiece) {
         EXPECT_EQ(count.lines, lines);
         EXPECT_EQ(count.failure, std::nullopt);
     }
+}
+
+TEST(CountPiece, JudgesReportAfterReportInTheRoomOfOne) {
+    // Once a piece of many reports has been counted, counting it again takes no memory: each
+    // report's lists go before the next report's, and the room that one took serves again.
+    std::string piece;
+    for (int report = 0; report != 1000; ++report) {
+        piece += "1 2 3 4 5 6 7\n7 6 5 4 3 2 1\n1 9 1\n";
+    }
+    ReportMemory memory;
+    const PieceCount first = countPiece(piece, memory);
+    PieceCount again;
+    EXPECT_EQ(testsupport::allocationsDuring([&] { again = countPiece(piece, memory); }), 0U);
+    EXPECT_EQ(again.lines, 3000);
+    EXPECT_EQ(again.safeReports, first.safeReports);
 }
 
 struct Outcome {
