@@ -134,4 +134,13 @@ TEST(NodeArray, ForgetsItsNodesOnResetAndKeepsTheRoomOfASmallArrayOnly) {
     }
 }
 
+TEST(NodeArray, RefusesRoomPastItsLastPositionWithoutAllocating) {
+    Array nodes;
+    nodes.add(lists::nodeInRun(Value{1}));
+    const std::size_t allocations = testsupport::allocationsDuring(
+        [&nodes] { EXPECT_THROW(nodes.roomFor(lists::mostPositions), std::bad_alloc); });
+    EXPECT_EQ(allocations, 0U);
+    EXPECT_EQ(nodes.next(), 1U);
+}
+
 }  // namespace
