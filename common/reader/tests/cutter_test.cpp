@@ -248,6 +248,25 @@ TEST(Cutter, PutsTheBuffersOfPiecesBeyondTheFirstHugePageInSlotsUnlessALimitIsSe
 #endif
 }
 
+TEST(PiecesOut, AreOf32MBAtLeastTwoForEachThreadAndNoMoreThanAFewHundred) {
+    struct Case {
+        std::size_t pieceSize;
+        unsigned threads;
+        std::size_t out;
+    };
+    const std::vector<Case> table = {
+        {std::size_t{256} << 10U, 15, 128},
+        {std::size_t{1} << 20U, 15, 32},
+        {std::size_t{1} << 20U, 40, 80},
+        {std::size_t{64} << 20U, 1, 2},
+        {64, 4, 264},
+    };
+    for (const auto& [pieceSize, threads, out] : table) {
+        EXPECT_EQ(piecesOut({.pieceSize = pieceSize, .threads = threads}), out)
+            << "pieces of " << pieceSize << " bytes, " << threads << " threads";
+    }
+}
+
 TEST(Cutter, CutsAfterTheLastLineEndOfAFullPiece) {
     EXPECT_EQ(piecesOnOneThread("ab\ncd\nef\n", 7), (std::vector<std::string>{"ab\ncd\n", "ef\n"}));
     // A piece without a line end grows to twice its size until it has one, and what follows its
