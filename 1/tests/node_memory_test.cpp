@@ -46,6 +46,22 @@ TEST(NodeLease, TakesNoChunkThatItHasNoRoomToNote) {
 }
 
 #ifdef __linux__
+TEST(NodeMemory, StartsNoBlockThatItHasNoRoomToNote) {
+    // A megabyte takes a block of its own, and the next block is one huge page. A take that
+    // cannot note that block starts none, and the take after it maps the block. The runtime may
+    // map a page or two to throw, a sanitizer's for the exception itself, but far less.
+    NodeMemory memory;
+    static_cast<void>(memory.take(std::size_t{1} << 20U));
+    constexpr std::size_t hugePage = std::size_t{2} << 20U;
+    constexpr auto hugePageKb = static_cast<long>(hugePage / 1024);
+    const long before = testsupport::addressSpaceKb();
+    EXPECT_TRUE(
+        testsupport::outOfMemoryWith([&memory] { static_cast<void>(memory.take(hugePage)); }));
+    EXPECT_LT(testsupport::addressSpaceKb() - before, hugePageKb);
+    EXPECT_EQ(memory.take(hugePage).size(), hugePage);
+    EXPECT_GE(testsupport::addressSpaceKb() - before, hugePageKb);
+}
+
 // Fills node memory with 20 MB under a limit of 28 MB more address space than this process has,
 // and exits with 0 where it could. Blocks of up to 8 MB hold the first 15 MB; the next, of
 // 16 MB, would pass the limit.
