@@ -248,6 +248,17 @@ TEST(Cutter, PutsTheBuffersOfPiecesBeyondTheFirstHugePageInSlotsUnlessALimitIsSe
 #endif
 }
 
+TEST(Reusable, KeepsTheBufferOfASpentPieceUnlessItGrewForALongItem) {
+    constexpr std::size_t pieceSize = 64;
+    for (const std::size_t size : {pieceSize, pieceSize + 1, 4 * pieceSize}) {
+        Piece spent;
+        spent.buffer.grow(size, 0, nullptr);
+        const Piece next = reusable(std::move(spent), pieceSize);
+        EXPECT_EQ(next.buffer.size(), size <= pieceSize ? size : 0) << size << " bytes";
+    }
+    EXPECT_EQ(reusable(std::nullopt, pieceSize).buffer.size(), 0U);
+}
+
 TEST(PiecesOut, AreOf32MBAtLeastTwoForEachThreadAndNoMoreThanAFewHundred) {
     struct Case {
         std::size_t pieceSize;
