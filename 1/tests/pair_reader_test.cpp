@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "every_way.hpp"
 #include "piecewise_input.hpp"
 #include "similarity.hpp"
@@ -188,6 +189,34 @@ TEST(ReadColumns, RefusesAPieceThatAColumnHasNoRoomForWhateverTheThreads) {
             readAndScore(sixLines + "4 5\n", way, 0, threeBlocks),
             (Outcome{{}, {}, std::nullopt, Failure{7, "more numbers than a column can hold"}}));
     }
+}
+
+TEST(ColumnBuilder, AddsAPieceThatItPreparedForWithoutAllocating) {
+    // Pieces of a few numbers to several blocks' worth in each column, of few distinct numbers
+    // and of many, one of them ending inside a pair: adding a piece, which may not fail, takes
+    // no memory that preparing for it did not make ready.
+    NodeMemory memory;
+    ColumnNodes listOneNodes;
+    ColumnNodes listTwoNodes;
+    ColumnList listOne(listOneNodes);
+    ColumnList listTwo(listTwoNodes);
+    ColumnBuilder columns(listOne, listTwo);
+    CountingChoice oddChoice;
+    CountingChoice evenChoice;
+    PieceReader readPiece(memory, partitionCount(1), oddChoice, evenChoice);
+    std::size_t numbers = 0;
+    for (const std::size_t count : {3U, 10'000U, 2U, 25'000U, 9'001U, 17U, 40'000U}) {
+        SCOPED_TRACE(testing::Message() << "a piece of " << count << " numbers");
+        std::string text;
+        for (std::size_t index = 0; index != count; ++index) {
+            text += std::to_string(count % 2 == 0 ? index % 5 : index * 7919 % 100'003) + ' ';
+        }
+        PieceNumbers piece = readPiece(text);
+        ASSERT_EQ(columns.prepare(piece), std::nullopt);
+        EXPECT_EQ(testsupport::allocationsDuring([&] { columns.add(piece); }), 0U);
+        numbers += count;
+    }
+    EXPECT_EQ(listOne.size() + listTwo.size(), numbers);
 }
 
 // The inputs that may begin with the token `start`: it may go on in any of a few ways, or end.

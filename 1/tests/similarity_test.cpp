@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "column.hpp"
 #include "node_memory.hpp"
 #include "total_by_counting.hpp"
@@ -152,6 +153,42 @@ TEST(TotalOf, IsExactUpToTheEndsOfTheSigned64BitRangeOnAnyThreadsPartitionsAndPi
                 << threads << " threads, " << partitions << " partitions, " << pieces << " pieces";
         }
     }
+}
+
+// How many allocations scoring `numbers` against themselves takes on one thread.
+std::size_t allocationsToScore(const Numbers& numbers) {
+    NodeMemory memory;
+    const TestColumn listOne(numbers, partitionCount(1), 1, memory);
+    const TestColumn listTwo(numbers, partitionCount(1), 1, memory);
+    return testsupport::allocationsDuring(
+        [&] { static_cast<void>(simscoreOf(listOne.column(), listTwo.column(), 1)); });
+}
+
+TEST(TotalOf, CountsEachPartitionInTheRoomOfItsOwnCounts) {
+    // 16,384 distinct numbers, either all in the first partition but one for each other, or 64
+    // in each: a partition's counts go before the next partition's are made, so that the table
+    // of counts grows as far as the largest partition needs, not as far as all of them.
+    const std::size_t partitions = partitionCount(1);
+    constexpr std::size_t distinct = 16384;
+    Numbers lopsided;
+    Numbers even;
+    std::vector<std::size_t> inLopsided(partitions, 0);
+    std::vector<std::size_t> inEven(partitions, 0);
+    for (std::int32_t num = 0; lopsided.size() < distinct || even.size() < distinct; ++num) {
+        const std::size_t partition = partitionOf(num, partitions);
+        const std::size_t most = partition == 0 ? distinct - (partitions - 1) : 1;
+        if (inLopsided[partition] < most) {
+            ++inLopsided[partition];
+            lopsided.push_back(num);
+        }
+        if (inEven[partition] < distinct / partitions) {
+            ++inEven[partition];
+            even.push_back(num);
+        }
+    }
+    const std::size_t forEven = allocationsToScore(even);
+    const std::size_t forLopsided = allocationsToScore(lopsided);
+    EXPECT_GE(forLopsided, forEven + 4) << forEven << " allocations for the even partitions";
 }
 
 }  // namespace

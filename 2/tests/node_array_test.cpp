@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "list_model.hpp"
 
 namespace {
@@ -110,6 +111,36 @@ TEST(LinkedList, DoesWhatAStandardListDoesInAnArrayThatGrowsAndIsReset) {
         SCOPED_TRACE(why);
         changeListsOfAnArray(seed, operations, resetEvery);
     }
+}
+
+TEST(NodeArray, ForgetsItsNodesOnResetAndKeepsTheRoomOfASmallArrayOnly) {
+    // Each array holds `count` nodes, is reset, and is filled to as many again: an array kept
+    // whole fills from its start with no allocation, and a larger one grows again from nothing.
+    for (const std::size_t count : {std::size_t{1}, std::size_t{100}, Array::keptNodes,
+                                    Array::keptNodes + 1, 3 * Array::keptNodes}) {
+        SCOPED_TRACE(testing::Message() << count << " nodes");
+        Array nodes;
+        const auto fill = [&nodes, count] {
+            for (std::size_t index = 0; index != count; ++index) {
+                nodes.add(lists::nodeInBatch(static_cast<Value>(index)));
+            }
+        };
+        fill();
+        nodes.reset();
+        EXPECT_EQ(nodes.next(), 0U);
+        const std::size_t allocations = testsupport::allocationsDuring(fill);
+        EXPECT_EQ(nodes.next(), count);
+        EXPECT_EQ(allocations == 0, count <= Array::keptNodes) << allocations << " allocations";
+    }
+}
+
+TEST(NodeArray, RefusesRoomPastItsLastPositionWithoutAllocating) {
+    Array nodes;
+    nodes.add(lists::nodeInBatch(Value{1}));
+    const std::size_t allocations = testsupport::allocationsDuring(
+        [&nodes] { EXPECT_THROW(nodes.roomFor(lists::mostPositions), std::bad_alloc); });
+    EXPECT_EQ(allocations, 0U);
+    EXPECT_EQ(nodes.next(), 1U);
 }
 
 }  // namespace

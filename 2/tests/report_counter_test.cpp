@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "every_way.hpp"
 #include "piecewise_input.hpp"
 
@@ -31,6 +32,21 @@ TEST(CountPiece, ReadsNoByteBeyondItsPiece) {
         EXPECT_EQ(count.lines, lines);
         EXPECT_EQ(count.failure, std::nullopt);
     }
+}
+
+TEST(CountPiece, JudgesReportAfterReportInTheRoomOfOne) {
+    // Once a piece of many reports has been counted, counting it again takes no memory: each
+    // report's lists go before the next report's, and the room that one took serves again.
+    std::string piece;
+    for (int report = 0; report != 1000; ++report) {
+        piece += "1 2 3 4 5 6 7\n7 6 5 4 3 2 1\n1 9 1\n";
+    }
+    ReportMemory memory;
+    const PieceCount first = countPiece(piece, memory);
+    PieceCount again;
+    EXPECT_EQ(testsupport::allocationsDuring([&] { again = countPiece(piece, memory); }), 0U);
+    EXPECT_EQ(again.lines, 3000);
+    EXPECT_EQ(again.safeReports, first.safeReports);
 }
 
 struct Outcome {
@@ -88,16 +104,18 @@ TEST(CountReports, GivesTheSameCountsWhereverThePiecesEnd) {
     };
     const std::vector<Case> table = {
         {"CRLF, a blank line and no final line end",
-         "7 6 4 3 1\r\n1 2 7 8 9\n\n9 7 6 2 1\r\n1 3 2 4 5\n8 6 4 4 1\r\n2 5 6 8 9", 7, 4},
+         "7 6 4 3 1\r\n1 2 10 11 12\n\n13 11 10 2 1\r\n1 3 2 4 5\n8 6 4 4 1\r\n2 5 6 8 9", 7, 4},
         {"zero-sum runs after each direction",
-         "5 4 3 2 1\n1 5 1\n7\n\n3 3\n1 5 1\n1 2 3 4 5\n1 5 1\n3 3\n1 5 1\n1 5 1\n", 11, 4},
-        {"zero-sum reports before any direction", "3 3\n1 2 1 2 1\n\n7\n1 2 1 2 1\n6 7\n1 5 1\n", 7,
+         "5 4 3 2 1\n1 9 1\n7\n\n3 3\n1 9 1\n1 2 3 4 5\n1 9 1\n3 3\n1 9 1\n1 9 1\n", 11, 4},
+        {"zero-sum reports before any direction", "3 3\n1 2 1 2 1\n\n7\n1 2 1 2 1\n6 7\n1 9 1\n", 7,
          3},
         {"only zero-sum reports", "1 2 1 2 1\n3 3\n\n1 2 1 2 1\n", 4, 2},
         {"zero-sum reports that only the direction reaching them makes safe",
-         "1 2 3\n5 1 2 3 4 5\n9 8 7\n1 5 1\n\n7\n5 1 2 3 4 5\n", 7, 4},
+         "1 2 3\n5 1 2 3 4 5\n9 8 7\n1 9 1\n\n7\n5 1 2 3 4 5\n", 7, 4},
         {"stretches of empty lines shorter and longer than eight", stretchesOfEmptyLines(), 170,
          17},
+        // The token 1\r9 is the level 1: a carriage return ends no token, short or not.
+        {"a carriage return after a short level's digit", "1\r9 2\n", 1, 1},
     };
     for (const auto& [why, text, linesRead, safeReports] : table) {
         SCOPED_TRACE(why);

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"OneFlatStepIsDropped", {{8, 6, 4, 4, 1}}, {true}},
         {"DirectionComesFromTheSumThreeDecreases", {{1, 5, 4, 3, 2}}, {false}},
         {"DirectionComesFromTheSumThreeIncreases", {{6, 2, 3, 4, 5}}, {false}},
-        {"NoLeadingDropWhenDecreasing", {{9, 5, 4, 3, 2}}, {false}},
+        {"NoLeadingDropWhenDecreasing", {{13, 5, 4, 3, 2}}, {false}},
         {"TwoFlatSteps", {{1, 1, 2, 2}}, {false}},
         {"FlatStepDroppedFromTheShortenedList", {{5, 3, 4, 4, 6}}, {true}},
         {"LeadingDropThenASecondDecrease", {{5, 3, 4, 2, 6}}, {false}},
@@ -72,13 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         {"FlatStepPastTheShortenedListDropsNothing", {{5, 3, 4, 6, 6}}, {true}},
         // The flat step's position, found at the start, names the 8 in the shortened 3 4 4 8.
         {"LeadingDropThenAFlatStep", {{5, 3, 4, 4, 8}}, {true}},
+        // The report after a decreasing one sets its own direction, increasing; the fall that
+        // the leading drop takes away is not dropped again, which would leave the 1 alone.
+        {"LeadingDropTakesItsFallAway", {{3, 2, 1}, {2, 1, 3}}, {true, true}},
         // The leading drop counts as a drop: the one decrease left is a second fault.
         {"LeadingDropThatLeavesOneDecrease", {{3, 1, 2, 1, 2, 3, 4}}, {false}},
         {"TooShort", {{7}, {}, {3, 3}}, {false, false, false}},
-        {"ZeroSumAfterDecreasing", {{5, 4, 3, 2, 1}, {1, 5, 1}}, {true, true}},
-        {"ZeroSumAfterIncreasing", {{1, 2, 3, 4, 5}, {1, 5, 1}}, {true, false}},
+        {"ZeroSumAfterDecreasing", {{5, 4, 3, 2, 1}, {1, 9, 1}}, {true, true}},
+        {"ZeroSumAfterIncreasing", {{1, 2, 3, 4, 5}, {1, 9, 1}}, {true, false}},
         {"ShortReportsKeepTheDirection",
-         {{5, 4, 3, 2, 1}, {7}, {}, {3, 3}, {1, 5, 1}},
+         {{5, 4, 3, 2, 1}, {7}, {}, {3, 3}, {1, 9, 1}},
          {true, false, false, false, true}},
         {"NoDirectionBeforeANonZeroSum", {{3, 3}, {1, 2, 1, 2, 1}}, {false, true}},
         {"TheSameReportOnceADirectionIsSet", {{1, 2, 3}, {1, 2, 1, 2, 1}}, {true, false}},
@@ -88,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ADifferenceOfMinus2pow31IsALargeGap", {{int32Max, -1}}, {false}},
         {"DifferencesDoNotWrap", {{int32Min, int32Max}}, {false}},
         {"TheSumDoesNotWrapARiseOf2pow32Minus1IsIncreasing",
-         {{int32Min, int32Max}, {1, 5, 1}},
+         {{int32Min, int32Max}, {1, 9, 1}},
          {false, false}},
     }),
     [](const testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });

@@ -34,22 +34,23 @@ TEST(Reportsafe, PrintsLinesReadAndSafeReports) {
             {"empty file", "", answer(0, 0)},
             {"one line end", "\n", answer(1, 0)},
             {"reports with a final line end",
-             "7 6 4 3 1\n1 2 7 8 9\n9 7 6 2 1\n1 3 2 4 5\n8 6 4 4 1\n2 5 6 8 9\n", answer(6, 4)},
-            {"no final line end: the file ends inside a number", "7 6 4 3 1\n1 2 7 8 9\n2 5 6 8 9",
-             answer(3, 2)},
-            {"CRLF line ends", "7 6 4 3 1\r\n1 2 7 8 9\r\n2 5 6 8 9\r\n", answer(3, 2)},
+             "7 6 4 3 1\n1 2 10 11 12\n13 11 10 2 1\n1 3 2 4 5\n8 6 4 4 1\n2 5 6 8 9\n",
+             answer(6, 4)},
+            {"no final line end: the file ends inside a number",
+             "7 6 4 3 1\n1 2 10 11 12\n2 5 6 8 9", answer(3, 2)},
+            {"CRLF line ends", "7 6 4 3 1\r\n1 2 10 11 12\r\n2 5 6 8 9\r\n", answer(3, 2)},
             {"a blank line counts and is not safe", "1 2 3\n\n4 5 6\n", answer(3, 2)},
             {"a blank CRLF line", "1 2 3\r\n\r\n", answer(2, 1)},
             {"a trailing space", "1 2 3 \n", answer(1, 1)},
             {"a tab ends a piece's number", "1 2 4\t9 5\n", answer(1, 1)},
-            {"the direction carries over", "5 4 3 2 1\n1 5 1\n1 2 3 4 5\n1 5 1\n", answer(4, 3)},
+            {"the direction carries over", "5 4 3 2 1\n1 9 1\n1 2 3 4 5\n1 9 1\n", answer(4, 3)},
             {"a line of a million levels", millionLevels(), answer(1, 1)},
             {"the 32-bit extremes", "2147483647 2147483646\n-2147483648 -2147483647\n",
              answer(2, 2)},
             {"a byte-order mark at the start is skipped", byteOrderMark + "1 2 3\n", answer(1, 1)},
             {"only a byte-order mark", byteOrderMark, answer(0, 0)},
             {"a file of many pieces, after a byte-order mark",
-             byteOrderMark + repeated("1 5 1\n1 2 3\n9 5 4 3 2\n5 4 3 2 1\n1 5 1\n", 20000),
+             byteOrderMark + repeated("1 9 1\n1 2 3\n13 5 4 3 2\n5 4 3 2 1\n1 9 1\n", 20000),
              answer(100000, 79999)},
         });
 }
@@ -105,21 +106,22 @@ TEST(Reportsafe, RefusesAnUnreadableInput) {
 }
 
 TEST(Reportsafe, RetriesInterruptedCalls) {
-    testsupport::expectInterruptedCallsRetried(program, "1 2 3\n4 5 9\n", answer(2, 1));
+    testsupport::expectInterruptedCallsRetried(program, "1 2 3\n4 5 13\n", answer(2, 1));
 }
 
 TEST(Reportsafe, StartsNoThreadForASmallInput) {
-    testsupport::expectNoThreadStarted(program, "7 6 4 2 1\n1 2 7 8 9\n1 3 2 4 5\n", answer(3, 2));
+    testsupport::expectNoThreadStarted(program, "7 6 4 2 1\n1 2 10 11 12\n1 3 2 4 5\n",
+                                       answer(3, 2));
 }
 
 TEST(Reportsafe, ReadsNothingAfterTheEndOfItsInput) {
-    testsupport::expectOneReadToFindTheEnd(program, "1 2 3\n9 5 1\n", answer(2, 1));
-    testsupport::expectTerminalInputToEndAtOneEndOfFile(program, "1 2 3\n9 5 1\n", answer(2, 1));
+    testsupport::expectOneReadToFindTheEnd(program, "1 2 3\n17 9 1\n", answer(2, 1));
+    testsupport::expectTerminalInputToEndAtOneEndOfFile(program, "1 2 3\n17 9 1\n", answer(2, 1));
 }
 
 // Large enough for many pieces, read on every core.
 const std::string manySafe = repeated("1 2 3\n", 2'000'000);
-const std::string manyUnsafe = repeated("9 5 1\n", 2'000'000);
+const std::string manyUnsafe = repeated("17 9 1\n", 2'000'000);
 
 TEST(Reportsafe, AnswersForTheFileItOpenedWhenAnotherIsRenamedOverIt) {
     testsupport::expectOldOrNewAnswerWhenReplaced(program, manySafe, answer(2'000'000, 2'000'000),
@@ -143,7 +145,7 @@ TEST(Reportsafe, AnswersWithFewFilesAndLittleMemory) {
     testsupport::expectAnswersWithinLimits(
         program,
         {
-            {"short lines", repeated("1 2 3\n9 5 1\n", 400'000), answer(800'000, 400'000)},
+            {"short lines", repeated("1 2 3\n17 9 1\n", 400'000), answer(800'000, 400'000)},
             {"short lines and a long one",
              repeated("1 2 3\n", 200'000) + risingLine(250'000) + repeated("1 2 3\n", 200'000),
              answer(400'001, 400'001)},

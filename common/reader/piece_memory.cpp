@@ -46,11 +46,9 @@ char* PieceMemory::take() {
 }
 
 void PieceMemory::giveBack(char* slot) noexcept {
-    const std::less<> before;
-    const auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& each) {
-        return !before(slot, each.bytes) && before(slot, each.bytes + blockBytes_);
-    });
-    assert(block != blocks_.end());
+    const std::size_t index = blockOf(slot);
+    assert(index != blocks_.size());
+    const auto block = blocks_.begin() + static_cast<std::ptrdiff_t>(index);
     const auto offset = static_cast<std::size_t>(slot - block->bytes);
     assert(offset % slotBytes_ == 0);
     const std::uint64_t bit = std::uint64_t{1} << (offset / slotBytes_);
@@ -60,6 +58,14 @@ void PieceMemory::giveBack(char* slot) noexcept {
         platform::unmapHugePages(block->bytes, blockBytes_);
         blocks_.erase(block);
     }
+}
+
+std::size_t PieceMemory::blockOf(const char* bytes) const {
+    const std::less<> before;
+    const auto block = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& each) {
+        return !before(bytes, each.bytes) && before(bytes, each.bytes + blockBytes_);
+    });
+    return static_cast<std::size_t>(block - blocks_.begin());
 }
 
 }  // namespace reader

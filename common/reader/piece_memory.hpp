@@ -33,11 +33,17 @@ class PieceMemory {
     // Takes back a slot that take() gave.
     void giveBack(char* slot) noexcept;
 
+    // Whether `bytes` lie in one of its slots.
+    [[nodiscard]] bool holds(const char* bytes) const { return blockOf(bytes) != blocks_.size(); }
+
   private:
     struct Block {
         char* bytes;
         std::uint64_t taken;  // a bitmap: a bit for each slot that a buffer holds
     };
+
+    // The index of the block that `bytes` lie in, or the number of blocks where none holds them.
+    [[nodiscard]] std::size_t blockOf(const char* bytes) const;
 
     std::size_t slotBytes_;
     std::size_t blockBytes_;

@@ -53,6 +53,9 @@ class Pool {
 
     [[nodiscard]] std::size_t pending() const { return submitted_ - collected_; }
 
+    // How many threads the pool has started that run now, the submitting one not counted.
+    [[nodiscard]] std::size_t threads() const { return threads_.size(); }
+
     // Whether another task must wait until a result is collected. Where the submitting thread
     // runs every task and no thread will start, one pending task is the most, as when one thread
     // does it all.

@@ -1,6 +1,9 @@
 #pragma once
 
 #ifdef __linux__
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -18,6 +21,27 @@ inline long addressSpaceKb() {
                  std::stoull(line.substr(0, dash), nullptr, 16);
     }
     return static_cast<long>(bytes / 1024);
+}
+
+// Runs `work()` under a limit on this process's address space beyond any there is, so that
+// nothing fails, and lifts the limit again. Returns false, having run nothing, where the system
+// keeps no such limit, as an emulator of another may not.
+template <class Work>
+bool underALimitOnAddressSpace(Work&& work) {
+    rlimit before{};
+    if (getrlimit(RLIMIT_AS, &before) != 0) {
+        return false;
+    }
+    rlimit limit = before;
+    limit.rlim_cur = std::min<rlim_t>(rlim_t{1} << 62U, before.rlim_max);
+    rlimit kept{};
+    const bool set = setrlimit(RLIMIT_AS, &limit) == 0 && getrlimit(RLIMIT_AS, &kept) == 0 &&
+                     kept.rlim_cur != RLIM_INFINITY;
+    if (set) {
+        work();
+    }
+    setrlimit(RLIMIT_AS, &before);
+    return set;
 }
 
 }  // namespace testsupport

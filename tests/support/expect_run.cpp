@@ -272,6 +272,14 @@ void expectFileTroubleReported(const Program& program, const Caller& caller) {
 void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view oldInput,
                                       const std::string& oldOut, std::string_view newInput,
                                       const std::string& newOut, const Caller& caller) {
+    // Each file alone gives its own answer, and the two differ, so that the answer shows which
+    // file was read.
+    ASSERT_NE(oldOut, newOut);
+    expectAnswer(program, runWithInput(program, oldInput), oldOut, "the old file alone", caller);
+    expectAnswer(program, runWithInput(program, newInput), newOut, "the new file alone", caller);
+    if (testing::Test::HasFailure()) {
+        return;
+    }
     const TempDir directory;
     const auto input = directory.path() / "input.txt";
     const auto replacement = directory.path() / "replacement";

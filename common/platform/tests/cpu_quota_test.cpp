@@ -94,6 +94,8 @@ TEST(CgroupCpuQuota, ReadsVersion2CpuMax) {
         {"cpu.max unreadable", with({{"sys/fs/cgroup/job/cpu.max", ""}}), std::nullopt},
         {"cpu.max of no number", with({{"sys/fs/cgroup/job/cpu.max", "2 CPUs\n"}}), std::nullopt},
         {"a period of 0", with({{"sys/fs/cgroup/job/cpu.max", "100000 0\n"}}), std::nullopt},
+        {"a quota of 0, which would leave no CPU",
+         with({{"sys/fs/cgroup/job/cpu.max", "0 100000\n"}}), std::nullopt},
         {"a container's own cgroup is the root of its view",
          {{"proc/self/cgroup", "0::/\n"},
           {"proc/self/mountinfo", onlyV2},

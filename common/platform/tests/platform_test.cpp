@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -79,6 +81,35 @@ TEST(Platform, LeanThreadsHaveSmallStacks) {
     EXPECT_EQ(stack, build::withThreadSanitizer ? std::size_t{1} << 20U : std::size_t{128} << 10U);
 #else
     GTEST_SKIP() << "a thread's stack here is the one that the program's header reserves";
+#endif
+}
+
+TEST(Platform, LeanThreadsTakeNoHeapOfTheirOwn) {
+#if defined(__GLIBC__) && defined(__linux__)
+    if (build::withSanitizer) {
+        GTEST_SKIP() << "a sanitizer's allocator, not the C library's, gives the threads memory";
+    }
+    // A heap of its own would reserve 64 MB of address space for a thread's first allocation.
+    // Three threads allocate at once, so that no heap that an earlier thread left serves them all.
+    useLeanThreads();
+    const long before = addressSpaceKb();
+    std::atomic<int> allocating = 0;
+    const auto allocate = [&allocating] {
+        void* volatile block = std::malloc(1000);  // NOLINT(*-no-malloc, *-owning-memory)
+        for (++allocating; allocating < 3;) {
+            std::this_thread::yield();
+        }
+        std::free(block);  // NOLINT(*-no-malloc, *-owning-memory)
+    };
+    std::thread first(allocate);
+    std::thread second(allocate);
+    std::thread third(allocate);
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_LT(addressSpaceKb() - before, 16 * 1024);
+#else
+    GTEST_SKIP() << "all threads share the C runtime's heap here";
 #endif
 }
 

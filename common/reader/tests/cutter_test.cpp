@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_space.hpp"
 #include "every_way.hpp"
 #include "piecewise_input.hpp"
 #include "reader.hpp"
@@ -190,6 +191,91 @@ TEST(Read, CutsTheSamePiecesWhereTheirBuffersTakeSlotsOfHugePages) {
         EXPECT_EQ(run.failure, std::nullopt);
         EXPECT_EQ(joined(run.pieces), input);
         EXPECT_EQ(run.pieces, piecesOnOneThread(input, 64 << 10));
+    }
+}
+
+// Whether each piece of `input`, cut in pieces of `pieceSize` each in a new buffer of its own, as
+// the reader cuts them where no spent piece serves again, lies in a slot of `slots`.
+std::vector<bool> piecesInSlots(std::string_view input, std::size_t pieceSize, PieceMemory& slots) {
+    testsupport::StringSource source(input,
+                                     {std::string::npos, {.pieceSize = pieceSize, .threads = 1}});
+    Cutter cutter(source, pieceSize, lines, slots);
+    std::vector<Piece> pieces;
+    std::vector<bool> inSlots;
+    for (Piece piece; cutter.next(piece); piece = Piece{}) {
+        inSlots.push_back(slots.holds(piece.buffer.data()));
+        pieces.push_back(std::move(piece));
+    }
+    return inSlots;
+}
+
+TEST(Cutter, PutsTheBuffersOfPiecesBeyondTheFirstHugePageInSlotsUnlessALimitIsSet) {
+    // Twelve pieces of 256 KiB, eight to a huge page: the first eight fill the input's first
+    // huge page, each in memory of its own, and the four after them take slots of a block.
+    constexpr std::size_t pieceSize = std::size_t{256} << 10U;
+    std::string input;
+    while (input.size() < 12 * pieceSize) {
+        input += "abcdefghijklmno\n";
+    }
+    const std::vector<bool> firstPageAlone = {false, false, false, false, false, false,
+                                              false, false, true,  true,  true,  true};
+    const auto slotsOffered = [](PieceMemory& slots) {
+        char* const slot = slots.take();
+        if (slot != nullptr) {
+            slots.giveBack(slot);
+        }
+        return slot != nullptr;
+    };
+    {
+        PieceMemory slots(pieceSize);
+        if (!slotsOffered(slots)) {
+            GTEST_SKIP() << "this system offers no huge pages for slots, or a limit is set";
+        }
+        ASSERT_EQ(slots.blockBytes(), 8 * pieceSize);
+        EXPECT_EQ(piecesInSlots(input, pieceSize, slots), firstPageAlone);
+    }
+#ifdef __linux__
+    // Under a limit on address space, set while the memory for the slots is made, no piece takes
+    // a slot.
+    const bool limitKept = testsupport::underALimitOnAddressSpace([&] {
+        PieceMemory limited(pieceSize);
+        EXPECT_FALSE(slotsOffered(limited));
+        EXPECT_EQ(piecesInSlots(input, pieceSize, limited), std::vector<bool>(12, false));
+    });
+    if (!limitKept) {
+        GTEST_SKIP() << "this system keeps no limit on address space, as an emulator of another "
+                        "may not";
+    }
+#endif
+}
+
+TEST(Reusable, KeepsTheBufferOfASpentPieceUnlessItGrewForALongItem) {
+    constexpr std::size_t pieceSize = 64;
+    for (const std::size_t size : {pieceSize, pieceSize + 1, 4 * pieceSize}) {
+        Piece spent;
+        spent.buffer.grow(size, 0, nullptr);
+        const Piece next = reusable(std::move(spent), pieceSize);
+        EXPECT_EQ(next.buffer.size(), size <= pieceSize ? size : 0) << size << " bytes";
+    }
+    EXPECT_EQ(reusable(std::nullopt, pieceSize).buffer.size(), 0U);
+}
+
+TEST(PiecesOut, AreOf32MBAtLeastTwoForEachThreadAndNoMoreThanAFewHundred) {
+    struct Case {
+        std::size_t pieceSize;
+        unsigned threads;
+        std::size_t out;
+    };
+    const std::vector<Case> table = {
+        {std::size_t{256} << 10U, 15, 128},
+        {std::size_t{1} << 20U, 15, 32},
+        {std::size_t{1} << 20U, 40, 80},
+        {std::size_t{64} << 20U, 1, 2},
+        {64, 4, 264},
+    };
+    for (const auto& [pieceSize, threads, out] : table) {
+        EXPECT_EQ(piecesOut({.pieceSize = pieceSize, .threads = threads}), out)
+            << "pieces of " << pieceSize << " bytes, " << threads << " threads";
     }
 }
 

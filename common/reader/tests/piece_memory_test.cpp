@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "address_space.hpp"
+#include "allocation_count.hpp"
+
 namespace reader {
 namespace {
 
@@ -54,6 +57,28 @@ TEST(PieceMemory, GivesSlotsThatNeverShareAByteAndServeAgainOnceBack) {
         ASSERT_TRUE(eachKeepsItsFill(taken, memory.slotBytes()));
     }
 }
+
+#ifdef __linux__
+TEST(PieceMemory, MapsNoBlockThatItHasNoRoomToNote) {
+    constexpr std::size_t slotBytes = std::size_t{256} << 10U;
+    {
+        PieceMemory probe(slotBytes);
+        char* const slot = probe.take();
+        if (slot == nullptr) {
+            GTEST_SKIP() << "this system offers no huge pages for slots, or a limit is set";
+        }
+        probe.giveBack(slot);
+    }
+    // The runtime may map a page or two to throw, a sanitizer's for the exception itself, but no
+    // block of a huge page is mapped.
+    PieceMemory memory(slotBytes);
+    const auto blockKb = static_cast<long>(memory.blockBytes() / 1024);
+    const long before = testsupport::addressSpaceKb();
+    EXPECT_TRUE(testsupport::outOfMemoryWith([&memory] { static_cast<void>(memory.take()); }));
+    EXPECT_LT(testsupport::addressSpaceKb() - before, blockKb);
+    EXPECT_NE(memory.take(), nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace reader

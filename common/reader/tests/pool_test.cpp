@@ -63,6 +63,47 @@ TEST(Pool, GivesTheResultsInOrderWhateverTheThreadsAndTheRoom) {
     }
 }
 
+// How many threads the pool has started after each of `count` tasks is submitted, none of which
+// finishes until all are in.
+std::vector<std::size_t> threadsAsTasksWait(unsigned threads, std::size_t count) {
+    std::atomic<bool> allIn = false;
+    const auto makeWorker = [&allIn] {
+        return [&allIn](std::size_t task) {
+            while (!allIn) {
+                std::this_thread::yield();
+            }
+            return task;
+        };
+    };
+    Pool<std::size_t, decltype(makeWorker)> pool(threads, count, makeWorker);
+    std::vector<std::size_t> started;
+    for (std::size_t task = 0; task < count; ++task) {
+        pool.submit(std::size_t{task});
+        started.push_back(pool.threads());
+    }
+    allIn = true;
+    while (pool.pending() != 0) {
+        pool.collect([](std::size_t& /*result*/) {});
+    }
+    return started;
+}
+
+TEST(Pool, StartsAThreadForEachTaskThatWaitsFromTheSecondOnUpToItsThreads) {
+    struct Case {
+        unsigned threads;
+        std::size_t tasks;
+        std::vector<std::size_t> started;  // after each task
+    };
+    const std::vector<Case> table = {
+        {2, 3, {0, 2, 2}},
+        {3, 5, {0, 2, 3, 3, 3}},
+        {8, 6, {0, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& [threads, tasks, started] : table) {
+        EXPECT_EQ(threadsAsTasksWait(threads, tasks), started) << threads << " threads";
+    }
+}
+
 struct RoundOfEntries {
     bool fullWithEverySlotOut = false;
     bool roomAfterEachCollected = true;
