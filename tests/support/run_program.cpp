@@ -39,21 +39,32 @@ bool limitTo(int resource, const std::optional<Limit>& most) {
     return setrlimit(resource, &limit) == 0;
 }
 
-bool useFirstCpus(unsigned count) {
+// Narrows this process to `count` of the CPUs that it may use, one after another from the one
+// that the process id of its parent, the test, picks, so that the tests that run at once, each
+// with its own id, spread over the machine instead of all taking its first CPUs.
+bool useSomeCpus(unsigned count) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
         return false;
     }
-    cpu_set_t first;
-    CPU_ZERO(&first);
-    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &first);
+    const auto available = static_cast<unsigned>(CPU_COUNT(&allowed));
+    count = std::min(count, available);
+    unsigned skip = static_cast<unsigned>(getppid()) % available;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0; count > 0; cpu = (cpu + 1) % CPU_SETSIZE) {
+        if (!CPU_ISSET(cpu, &allowed)) {
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+        } else {
+            CPU_SET(cpu, &some);
             --count;
         }
     }
-    return sched_setaffinity(0, sizeof first, &first) == 0;
+    return sched_setaffinity(0, sizeof some, &some) == 0;
 }
 
 // Sets up the child's standard streams, directory, user and limits, then starts the program.
@@ -79,11 +90,12 @@ bool useFirstCpus(unsigned count) {
         _exit(126);
     }
     if (!limitTo(RLIMIT_AS, options.addressSpaceLimit) ||
+        !limitTo(RLIMIT_DATA, options.dataLimit) ||
         !limitTo(RLIMIT_NOFILE, options.openFileLimit) ||
         !limitTo(RLIMIT_FSIZE, options.fileSizeLimit)) {
         _exit(126);
     }
-    if (options.cpus && !useFirstCpus(*options.cpus)) {
+    if (options.cpus && !useSomeCpus(*options.cpus)) {
         _exit(126);
     }
     if (chdir(directory.c_str()) != 0) {
