@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "expect_run.hpp"
 #include "program_under_test.hpp"
@@ -170,14 +171,28 @@ std::string fiveDigitPairs(int pairs, const std::string& between) {
     return text;
 }
 
-TEST(Pairscore, AnswersWithFewFilesAndLittleMemory) {
+// Inputs of a few megabytes, so that pieces beyond the first 2 MB are read while all cores work.
+std::vector<testsupport::Case> inputsOfAFewPieces() {
     // Every number's count is 40 in either column: 40 * 40 * (the sum of 10000 to 19999).
     const std::string total = "total distance: 239992000000\n";
-    testsupport::expectAnswersWithinLimits(
-        program, {
-                     {"short lines", fiveDigitPairs(400'000, "\n"), total},
-                     {"one long line", fiveDigitPairs(400'000, " "), total},
-                 });
+    return {
+        {"short lines", fiveDigitPairs(400'000, "\n"), total},
+        {"one long line", fiveDigitPairs(400'000, " "), total},
+    };
+}
+
+TEST(Pairscore, AnswersWithFewFiles) {
+    testsupport::expectAnswersWithFewFiles(program, inputsOfAFewPieces());
+}
+
+TEST(Pairscore, AnswersOnManyCoresWithinOneCoresAddressSpaceAndAnAllowance) {
+    testsupport::expectAnswersWithinOneCoresNeedAndAnAllowance(
+        program, inputsOfAFewPieces(), testsupport::MemoryLimit::addressSpace);
+}
+
+TEST(Pairscore, AnswersOnManyCoresWithinOneCoresDataAndAnAllowance) {
+    testsupport::expectAnswersWithinOneCoresNeedAndAnAllowance(program, inputsOfAFewPieces(),
+                                                               testsupport::MemoryLimit::data);
 }
 
 TEST(Pairscore, RefusesEndlessNulBytesAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "expect_run.hpp"
 #include "program_under_test.hpp"
@@ -141,15 +142,28 @@ std::string risingLine(int count) {
     return line;
 }
 
-TEST(Reportsafe, AnswersWithFewFilesAndLittleMemory) {
-    testsupport::expectAnswersWithinLimits(
-        program,
-        {
-            {"short lines", repeated("1 2 3\n17 9 1\n", 400'000), answer(800'000, 400'000)},
-            {"short lines and a long one",
-             repeated("1 2 3\n", 200'000) + risingLine(250'000) + repeated("1 2 3\n", 200'000),
-             answer(400'001, 400'001)},
-        });
+// Inputs of a few megabytes, so that pieces beyond the first 2 MB are read while all cores work.
+std::vector<testsupport::Case> inputsOfAFewPieces() {
+    return {
+        {"short lines", repeated("1 2 3\n17 9 1\n", 200'000), answer(400'000, 200'000)},
+        {"short lines and a long one",
+         repeated("1 2 3\n", 100'000) + risingLine(250'000) + repeated("1 2 3\n", 100'000),
+         answer(200'001, 200'001)},
+    };
+}
+
+TEST(Reportsafe, AnswersWithFewFiles) {
+    testsupport::expectAnswersWithFewFiles(program, inputsOfAFewPieces());
+}
+
+TEST(Reportsafe, AnswersOnManyCoresWithinOneCoresAddressSpaceAndAnAllowance) {
+    testsupport::expectAnswersWithinOneCoresNeedAndAnAllowance(
+        program, inputsOfAFewPieces(), testsupport::MemoryLimit::addressSpace);
+}
+
+TEST(Reportsafe, AnswersOnManyCoresWithinOneCoresDataAndAnAllowance) {
+    testsupport::expectAnswersWithinOneCoresNeedAndAnAllowance(program, inputsOfAFewPieces(),
+                                                               testsupport::MemoryLimit::data);
 }
 
 TEST(Reportsafe, RefusesEndlessNulBytesAtOnce) {

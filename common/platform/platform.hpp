@@ -32,13 +32,15 @@ void* mapHugePages(std::size_t bytes) noexcept;
 // Gives back a block of mapHugePages(bytes).
 void unmapHugePages(void* block, std::size_t bytes) noexcept;
 
-// Whether a limit on this process's address space is set (`ulimit -v`, `prlimit --as`). Only on
-// Linux; Windows sets a process no such limit of its own.
-bool addressSpaceLimited();
+// Whether a limit holds this process's memory: one on its address space (`ulimit -v`,
+// `prlimit --as`) or on its data (`ulimit -d`, `prlimit --data`), or the memory limit of its
+// control groups (a container's; see memory_limit.hpp). Only on Linux; Windows sets a process no
+// such limit of its own, and a job's limit on its memory is not counted.
+bool memoryLimited();
 
 // Makes the threads that the program starts take little address space beyond what they use:
 // small stacks, and the one heap that the first thread has, whose large blocks go back to the
-// system as soon as they are freed, so that under a limit on address space, all cores fit where
+// system as soon as they are freed, so that under a limit on memory, all cores fit where
 // one does, and a run that stops its threads has back what they held. Call it before starting
 // threads. Only where the C library is glibc (Linux); on Windows a thread reserves the stack of
 // the program's header, 2 MB, and all threads share the C runtime's heap.

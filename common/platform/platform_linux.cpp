@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cpu_quota.hpp"
+#include "memory_limit.hpp"
 #include "platform.hpp"
 #include "sanitizers.hpp"
 
@@ -67,9 +68,12 @@ void unmapHugePages(void* block, std::size_t bytes) noexcept {
     munmap(block, bytes);
 }
 
-bool addressSpaceLimited() {
-    rlimit limit{};
-    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+bool memoryLimited() {
+    const auto limitSet = [](int resource) {
+        rlimit limit{};
+        return getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    };
+    return limitSet(RLIMIT_AS) || limitSet(RLIMIT_DATA) || cgroupMemoryLimit("/").has_value();
 }
 
 void useLeanThreads() {

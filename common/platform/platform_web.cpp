@@ -23,7 +23,7 @@ void* mapHugePages(std::size_t /*bytes*/) noexcept {
 void unmapHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
 
 // The module's memory may grow to the most the build allows, and nothing limits it below that.
-bool addressSpaceLimited() {
+bool memoryLimited() {
     return false;
 }
 

@@ -29,7 +29,7 @@ void* mapHugePages(std::size_t /*bytes*/) noexcept {
 
 void unmapHugePages(void* /*block*/, std::size_t /*bytes*/) noexcept {}
 
-bool addressSpaceLimited() {
+bool memoryLimited() {
     return false;
 }
 

@@ -58,13 +58,17 @@ class OrderedWork {
         }
     }
 
-    // Joins the oldest pending tasks while no other can be submitted, and then those that have
-    // finished already, so that what they hold may serve the next tasks.
-    void joinReady() {
-        while (!refused_ && (pool_.full() || pool_.oldestFinished())) {
+    // Joins the oldest pending tasks while no other can be submitted, or while `most` or more are
+    // pending, and then those that have finished already, so that what they hold may serve the
+    // next tasks.
+    void joinReady(std::size_t most = static_cast<std::size_t>(-1)) {
+        while (!refused_ && (pool_.full() || pool_.pending() >= most || pool_.oldestFinished())) {
             joinOldest();
         }
     }
+
+    // The tasks submitted and not yet joined.
+    [[nodiscard]] std::size_t pending() const { return pool_.pending(); }
 
     // A task that has been joined, for what it holds to serve again, or nothing. The work keeps
     // as many as may be pending, and one where it is alone: it lets go of the others as it goes

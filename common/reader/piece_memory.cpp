@@ -12,7 +12,7 @@ namespace reader {
 PieceMemory::PieceMemory(std::size_t slotBytes)
     : slotBytes_(slotBytes), blockBytes_(platform::hugePageBytes()) {
     constexpr std::size_t mostSlots = 64;
-    if (slotBytes_ != 0 && slotBytes_ <= blockBytes_ && !platform::addressSpaceLimited()) {
+    if (slotBytes_ != 0 && slotBytes_ <= blockBytes_) {
         const std::size_t slots = std::min(mostSlots, blockBytes_ / slotBytes_);
         allTaken_ = slots == mostSlots ? ~std::uint64_t{0} : (std::uint64_t{1} << slots) - 1;
     }
@@ -25,6 +25,14 @@ PieceMemory::~PieceMemory() {
 }
 
 char* PieceMemory::take() {
+    // Asked when the first slot is wanted, not before: reading the cgroups' files takes time that
+    // a small input, which never wants one, would show.
+    if (!limitAsked_) {
+        if (platform::memoryLimited()) {
+            allTaken_ = 0;
+        }
+        limitAsked_ = true;
+    }
     if (allTaken_ == 0) {
         return nullptr;
     }

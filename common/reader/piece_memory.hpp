@@ -14,9 +14,9 @@ namespace reader {
 class PieceMemory {
   public:
     // Slots of `slotBytes`, at most 64 to a block. There are none where the system offers no huge
-    // pages, where a slot would not fit in one, or under a limit on address space: there, a
-    // block's free slots would count against the limit for as long as any of its slots is taken,
-    // and a run short of memory could not give them back.
+    // pages, where a slot would not fit in one, or under a limit on memory (platform::
+    // memoryLimited): there, a block's free slots would count against the limit for as long as
+    // any of its slots is taken, and a run short of memory could not give them back.
     explicit PieceMemory(std::size_t slotBytes);
     PieceMemory(const PieceMemory&) = delete;
     PieceMemory& operator=(const PieceMemory&) = delete;
@@ -28,7 +28,8 @@ class PieceMemory {
     [[nodiscard]] std::size_t blockBytes() const { return blockBytes_; }
 
     // A slot that no buffer holds, or nullptr where none is to be had: there are no slots, or no
-    // room for another block. Throws std::bad_alloc where its own bookkeeping cannot grow.
+    // room for another block. Throws std::bad_alloc where its own bookkeeping cannot grow, or
+    // where it cannot yet tell whether a limit on memory holds.
     char* take();
     // Takes back a slot that take() gave.
     void giveBack(char* slot) noexcept;
@@ -48,6 +49,7 @@ class PieceMemory {
     std::size_t slotBytes_;
     std::size_t blockBytes_;
     std::uint64_t allTaken_ = 0;  // the bits of every slot of a block; 0 where there are none
+    bool limitAsked_ = false;     // whether a limit on memory has been asked after
     std::vector<Block> blocks_;
 };
 

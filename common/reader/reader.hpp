@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -78,9 +80,21 @@ requires JoinerOf<Joiner, Result> std::optional<Failure> read(Source& source, co
         OrderedWork<Piece, decltype(makePieceWorker), decltype(join)> work(
             plan.threads, piecesOut(plan), std::move(makePieceWorker), join);
         Cutter cutter(source, plan.pieceSize, items, slots);
+        // Under a limit on memory, a piece for each thread and one more are out at most: the
+        // pieces read ahead of the work stay held while the run goes on alone where memory runs
+        // short, and that many hold no more than the allowance of the other cores. The platform
+        // is asked once that many are out, which a small input never reaches.
+        std::size_t mostOut = piecesOut(plan);
+        bool limitAsked = false;
         int error = 0;
         while (error == 0) {
-            work.joinReady();
+            if (!limitAsked && work.pending() > plan.threads) {
+                if (work.attempt([] { return platform::memoryLimited(); })) {
+                    mostOut = std::min<std::size_t>(mostOut, plan.threads + 1);
+                }
+                limitAsked = true;
+            }
+            work.joinReady(mostOut);
             Piece piece = reusable(work.takeSpent(), plan.pieceSize);
             if (!work.attempt([&] { return !work.refused() && cutter.next(piece); })) {
                 break;

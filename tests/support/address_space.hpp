@@ -1,11 +1,10 @@
 #pragma once
 
 #ifdef __linux__
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <fstream>
 #include <string>
+
+#include "soft_limit.hpp"
 
 namespace testsupport {
 
@@ -28,20 +27,11 @@ inline long addressSpaceKb() {
 // keeps no such limit, as an emulator of another may not.
 template <class Work>
 bool underALimitOnAddressSpace(Work&& work) {
-    rlimit before{};
-    if (getrlimit(RLIMIT_AS, &before) != 0) {
-        return false;
-    }
-    rlimit limit = before;
-    limit.rlim_cur = std::min<rlim_t>(rlim_t{1} << 62U, before.rlim_max);
-    rlimit kept{};
-    const bool set = setrlimit(RLIMIT_AS, &limit) == 0 && getrlimit(RLIMIT_AS, &kept) == 0 &&
-                     kept.rlim_cur != RLIM_INFINITY;
-    if (set) {
+    const SoftLimit limit(RLIMIT_AS, beyondAnyMemory);
+    if (limit.held()) {
         work();
     }
-    setrlimit(RLIMIT_AS, &before);
-    return set;
+    return limit.held();
 }
 
 }  // namespace testsupport

@@ -305,57 +305,100 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
     }
 }
 
-namespace {
-
-// Expects `program`, with the input of `directory`, to give `out` on all cores with the address
-// space that it needs on one core, found to a megabyte, and the allowance for the other cores.
-void expectAnswerOnAllCoresWithinOneCoresNeed(const Program& program, const TempDir& directory,
-                                              const std::string& out, std::string_view why,
-                                              const Caller& caller) {
-    const auto answers = [&](std::size_t limit, std::optional<unsigned> cpus) {
-        const auto result = runIn(directory, program, {.addressSpaceLimit = limit, .cpus = cpus});
-        return result.status == 0 && result.out == onPlatformOf(program, out);
-    };
-    constexpr std::size_t megabyte = std::size_t{1} << 20U;
-    std::size_t enough = std::size_t{512} << 20U;
-    std::size_t tooLittle = 0;
-    if (!answers(enough, 1U)) {
-        expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough, .cpus = 1U}),
-                     out, std::string(why) + ", on one core", caller);
-        return;
-    }
-    while (enough - tooLittle > megabyte) {
-        const std::size_t middle = (tooLittle + enough) / 2;
-        (answers(middle, 1U) ? enough : tooLittle) = middle;
-    }
-    const unsigned cores = affinityCpus();
-    const std::size_t allowance = megabyte + cores * (megabyte / 2);
-    expectAnswer(program, runIn(directory, program, {.addressSpaceLimit = enough + allowance}), out,
-                 std::string(why) + ", on " + std::to_string(cores) +
-                     " cores: one core answers in " + std::to_string(enough / megabyte) +
-                     " MB, and all are allowed " + std::to_string(allowance / (megabyte / 2)) +
-                     " half megabytes more",
-                 caller);
-}
-
-}  // namespace
-
-void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table,
+void expectAnswersWithFewFiles(const Program& program, const std::vector<Case>& table,
                                const Caller& caller) {
     if (!program.launcher.empty()) {
-        GTEST_SKIP() << "limits on open files and address space would hold " << program.launcher
+        GTEST_SKIP() << "a limit on open files would hold " << program.launcher
                      << " itself, not the program alone";
     }
     if (build::withSanitizer) {
-        GTEST_SKIP()
-            << "the sanitizers need files and address space of their own beyond such limits";
+        GTEST_SKIP() << "the sanitizers need files of their own beyond such a limit";
     }
     for (const auto& [why, input, out] : table) {
         expectAnswer(program, runWithInput(program, input, {.openFileLimit = 8}), out,
                      std::string(why) + ", with eight open files", caller);
+    }
+}
+
+namespace {
+
+constexpr std::size_t megabyte = std::size_t{1} << 20U;
+constexpr std::size_t scanStep = std::size_t{64} << 10U;
+
+// What a run on `cores` cores may take beyond one core's need.
+std::size_t allowance(unsigned cores) {
+    return megabyte + cores * (megabyte / 2);
+}
+
+// The least limit, a multiple of 64 KiB, under which `answersOnOneCore(limit)` holds: to 256 KiB
+// by halving, from the first of 64 MiB, 128 MiB... that holds, and then by a scan upwards from
+// the limit below. On one core a run takes the same memory every time.
+template <class Answers>
+std::size_t oneCoresNeed(Answers answersOnOneCore) {
+    std::size_t enough = std::size_t{64} << 20U;
+    std::size_t tooLittle = 0;
+    while (!answersOnOneCore(enough)) {
+        tooLittle = enough;
+        enough *= 2;
+        if (enough > (std::size_t{1} << 32U)) {
+            ADD_FAILURE() << "no answer on one core within 4 GiB";
+            return enough;
+        }
+    }
+    while (enough - tooLittle > 4 * scanStep) {
+        const std::size_t middle = (tooLittle + enough) / 2 / scanStep * scanStep;
+        (answersOnOneCore(middle) ? enough : tooLittle) = middle;
+    }
+    for (std::size_t limit = tooLittle + scanStep; limit < enough; limit += scanStep) {
+        if (answersOnOneCore(limit)) {
+            return limit;
+        }
+    }
+    return enough;
+}
+
+}  // namespace
+
+void expectAnswersWithinOneCoresNeedAndAnAllowance(const Program& program,
+                                                   const std::vector<Case>& table,
+                                                   MemoryLimit kind, const Caller& caller) {
+    if (!program.launcher.empty()) {
+        GTEST_SKIP() << "a limit on memory would hold " << program.launcher
+                     << " itself, not the program alone";
+    }
+    if (build::withSanitizer) {
+        GTEST_SKIP() << "the sanitizers need memory of their own beyond such a limit";
+    }
+    // The allowance of four cores, 3 MiB, is less than inputs of a few megabytes, which the
+    // cores may read ahead of the work: memory then runs short while they share it.
+    const unsigned cores = std::min(4U, affinityCpus());
+    if (cores < 2) {
+        GTEST_SKIP() << "one core alone may run the program here";
+    }
+    for (const Case& item : table) {
+        const std::string& out = item.expected;
         const TempDir directory;
-        directory.write("input.txt", input);
-        expectAnswerOnAllCoresWithinOneCoresNeed(program, directory, out, why, caller);
+        directory.write("input.txt", item.input);
+        const auto runUnder = [&](std::size_t limit, unsigned cpus) {
+            RunOptions options{.cpus = cpus};
+            (kind == MemoryLimit::addressSpace ? options.addressSpaceLimit : options.dataLimit) =
+                limit;
+            return runIn(directory, program, options);
+        };
+        const std::size_t need = oneCoresNeed([&](std::size_t limit) {
+            const auto result = runUnder(limit, 1U);
+            return result.status == 0 && result.out == onPlatformOf(program, out);
+        });
+        for (std::size_t step = 0; step < 3; ++step) {
+            const std::size_t limit = need + allowance(cores) + step * scanStep;
+            const std::string why = std::string(item.why) + ", on " + std::to_string(cores) +
+                                    " cores under " + std::to_string(limit / 1024) +
+                                    " KiB: one core's need " + std::to_string(need / 1024) +
+                                    " KiB and " + std::to_string((limit - need) / 1024) + " KiB";
+            for (int run = 0; run < 2; ++run) {
+                expectAnswer(program, runUnder(limit, cores), out, why, caller);
+            }
+        }
     }
 }
 

@@ -72,11 +72,24 @@ void expectOldOrNewAnswerWhenReplaced(const Program& program, std::string_view o
                                       const std::string& oldOut, std::string_view newInput,
                                       const std::string& newOut, const Caller& caller = {});
 
-// Expects `program` to give each answer of `table` with no more than eight open files, and on all
-// cores with no more address space than it needs on one core and an allowance for the others:
-// 1 MiB, and 512 KiB a core. Skips, saying why, where such limits cannot hold the program alone.
-void expectAnswersWithinLimits(const Program& program, const std::vector<Case>& table,
+// Expects `program` to give each answer of `table` with no more than eight open files. Skips,
+// saying why, where such a limit cannot hold the program alone.
+void expectAnswersWithFewFiles(const Program& program, const std::vector<Case>& table,
                                const Caller& caller = {});
+
+// A limit on a program's memory: on its address space (`ulimit -v`, `prlimit --as`) or on its data
+// (`ulimit -d`, `prlimit --data`).
+enum class MemoryLimit { addressSpace, data };
+
+// Expects `program` to give each answer of `table` under a limit of `kind` on its memory, on four
+// cores (all, where there are fewer), in every run, where the limit is what it needs on one core
+// and an allowance for the others, 1 MiB and 512 KiB a core, and at each of the next two steps of
+// 64 KiB. One core's need is the least limit, a multiple of 64 KiB, under which one core answers:
+// found to 256 KiB by halving, then by a scan upwards. Skips, saying why, where such a limit
+// cannot hold the program alone, or one core alone may run it.
+void expectAnswersWithinOneCoresNeedAndAnAllowance(const Program& program,
+                                                   const std::vector<Case>& table,
+                                                   MemoryLimit kind, const Caller& caller = {});
 
 // Expects `program` to refuse input.txt at once, with `err`, when it is /dev/zero (but on the web,
 // which has no devices) or a file of 1100 MiB of NUL bytes, without reading all of it.

@@ -33,6 +33,18 @@ std::string readFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Gives the program that is about to start the soft limit on data that the tests' own limit
+// against a runaway left below its hard one: the program runs as a user runs it, and the run is
+// watched instead (stoppedEarly).
+bool liftTheTestsLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_DATA, &limit) != 0) {
+        return false;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_DATA, &limit) == 0;
+}
+
 template <class Limit>
 bool limitTo(int resource, const std::optional<Limit>& most) {
     if (!most) {
@@ -42,21 +54,32 @@ bool limitTo(int resource, const std::optional<Limit>& most) {
     return setrlimit(resource, &limit) == 0;
 }
 
-bool useFirstCpus(unsigned count) {
+// Narrows this process to `count` of the CPUs that it may use, one after another from the one
+// that the process id of its parent, the test, picks, so that the tests that run at once, each
+// with its own id, spread over the machine instead of all taking its first CPUs.
+bool useSomeCpus(unsigned count) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
         return false;
     }
-    cpu_set_t first;
-    CPU_ZERO(&first);
-    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &first);
+    const auto available = static_cast<unsigned>(CPU_COUNT(&allowed));
+    count = std::min(count, available);
+    unsigned skip = static_cast<unsigned>(getppid()) % available;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0; count > 0; cpu = (cpu + 1) % CPU_SETSIZE) {
+        if (!CPU_ISSET(cpu, &allowed)) {
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+        } else {
+            CPU_SET(cpu, &some);
             --count;
         }
     }
-    return sched_setaffinity(0, sizeof first, &first) == 0;
+    return sched_setaffinity(0, sizeof some, &some) == 0;
 }
 
 // Copies `program` into `directory`, which every user may then enter, with the files beside it
@@ -107,12 +130,13 @@ std::filesystem::path copyForEveryone(const std::filesystem::path& program,
     if (options.unprivileged && geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
         _exit(126);
     }
-    if (!limitTo(RLIMIT_AS, options.addressSpaceLimit) ||
+    if (!liftTheTestsLimit() || !limitTo(RLIMIT_AS, options.addressSpaceLimit) ||
+        !limitTo(RLIMIT_DATA, options.dataLimit) ||
         !limitTo(RLIMIT_NOFILE, options.openFileLimit) ||
         !limitTo(RLIMIT_FSIZE, options.fileSizeLimit)) {
         _exit(126);
     }
-    if (options.cpus && !useFirstCpus(*options.cpus)) {
+    if (options.cpus && !useSomeCpus(*options.cpus)) {
         _exit(126);
     }
     if (chdir(directory.c_str()) != 0) {
@@ -254,25 +278,43 @@ std::string runDescription(const std::vector<std::string>& command, const RunOpt
     return text.str();
 }
 
+// The resident memory of the process `pid`, in bytes, or 0 where it cannot be read.
+std::uint64_t residentBytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::uint64_t pages = 0;
+    std::uint64_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Why a run was stopped before it ended.
+enum class Stopped { no, atTheDeadline, pastTheMemoryLimit };
+
 // Waits until `child` has ended, without reaping it, so that its process group lives on; where it
-// runs beyond `deadline`, kills the group. Says whether it had to. Where the system gives no
-// descriptor of a process to wait on, the run has no deadline but that of the test.
-bool stoppedAtTheDeadline(pid_t child, std::chrono::steady_clock::time_point deadline) {
+// runs beyond `deadline`, or its resident memory passes the tests' limit (TEST_MEMORY_LIMIT_MB),
+// kills the group, and says why. Where the system gives no descriptor of a process to wait on,
+// the run has no deadline but that of the test.
+Stopped stoppedEarly(pid_t child, std::chrono::steady_clock::time_point deadline) {
+    constexpr std::uint64_t mostBytes = std::uint64_t{TEST_MEMORY_LIMIT_MB} << 20U;
+    constexpr std::int64_t watchMilliseconds = 20;
     const int process = pidfd_open(child, 0);
     if (process >= 0) {
         pollfd ended{.fd = process, .events = POLLIN, .revents = 0};
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            const int ready =
-                poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+            const int ready = poll(
+                &ended, 1,
+                static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, watchMilliseconds)));
             if (ready > 0 || (ready < 0 && errno != EINTR)) {
                 break;
             }
-            if (ready == 0) {
+            const bool late = ready == 0 && left.count() <= 0;
+            const bool large = ready == 0 && residentBytes(child) > mostBytes;
+            if (late || large) {
                 kill(-child, SIGKILL);
                 close(process);
-                return true;
+                return late ? Stopped::atTheDeadline : Stopped::pastTheMemoryLimit;
             }
         }
         close(process);
@@ -281,7 +323,7 @@ bool stoppedAtTheDeadline(pid_t child, std::chrono::steady_clock::time_point dea
     while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 &&
            errno == EINTR) {
     }
-    return false;
+    return Stopped::no;
 }
 
 }  // namespace
@@ -365,16 +407,21 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     if (options.whileRunning) {
         options.whileRunning();
     }
-    const bool hung = stoppedAtTheDeadline(child, deadline);
+    const Stopped stopped = stoppedEarly(child, deadline);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) {
         throw std::runtime_error("cannot wait for " + program.path);
     }
     feeder = std::jthread();
-    if (hung) {
+    if (stopped == Stopped::atTheDeadline) {
         throw std::runtime_error(description + ": still running after " +
                                  std::to_string(runTimeLimit().count()) + " s, so stopped");
+    }
+    if (stopped == Stopped::pastTheMemoryLimit) {
+        throw std::runtime_error(description + ": took more than " +
+                                 std::to_string(TEST_MEMORY_LIMIT_MB) +
+                                 " MiB (TEST_MEMORY_LIMIT_MB), so stopped");
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     // Linux gives the peak in kilobytes. glibc declares the field in a union with its padding.

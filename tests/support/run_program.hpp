@@ -65,11 +65,13 @@ struct RunOptions {
     bool unprivileged = false;
     // The most address space the program may take, in bytes.
     std::optional<std::size_t> addressSpaceLimit{};
+    // The most data the program may take (its private writable mappings and heap), in bytes.
+    std::optional<std::size_t> dataLimit{};
     // The most files the program may have open at once.
     std::optional<unsigned> openFileLimit{};
     // The largest file the program may write, in bytes.
     std::optional<std::size_t> fileSizeLimit{};
-    // Run on the first this many CPUs that the tests may use.
+    // Run on this many of the CPUs that the tests may use.
     std::optional<unsigned> cpus{};
     // Standard output is a pipe whose reading end is closed.
     bool closedStdout = false;

@@ -1,6 +1,7 @@
-// The main of every GoogleTest program of the project: GoogleTest's own, once this process, and
-// every program that its tests start, is held to TEST_MEMORY_LIMIT_MB (tests/support/CMakeLists.txt
-// says why the limit is on data, and how a sanitizer build is held instead).
+// The main of every GoogleTest program of the project: GoogleTest's own, once this process is
+// held to TEST_MEMORY_LIMIT_MB. The programs that its tests start are watched instead
+// (run_program.cpp); tests/support/CMakeLists.txt says why the limit is on data, and how a
+// sanitizer build is held instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +28,9 @@ void tellTheLimit() {
     throw std::bad_alloc();
 }
 
-// Limits what this process, and each program that it starts, may allocate. Only a native Linux
-// build keeps such a limit: qemu-user ignores it, Windows has none, and a sanitizer's shadow memory
-// would pass it; those are held from outside.
+// Limits what this process may allocate. Only a native Linux build keeps such a limit: qemu-user
+// ignores it, Windows has none, and a sanitizer's shadow memory would pass it; those are held
+// from outside.
 void limitMemory() {
 #ifdef __linux__
     rlimit limit{};

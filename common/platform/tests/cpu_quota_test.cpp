@@ -2,59 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "fake_root.hpp"
 
 namespace platform {
 namespace {
 
-// Mounts as /proc/self/mountinfo lists them.
+// Mounts of v1 trees as /proc/self/mountinfo lists them.
 const std::string cpuacctV1 =
     "34 32 0:31 / /sys/fs/cgroup/cpuacct rw,relatime - cgroup cgroup rw,cpuacct\n";
 const std::string cpuV1 = "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n";
-const std::string unifiedV2 =
-    "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime shared:9 - cgroup2 cgroup2 rw\n";
-const std::string onlyV2 = "26 1 0:23 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
-
-// A file under the root, and what it holds; a file of no text is a directory, which no one can
-// read as a file.
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-// A fresh directory that holds `files`, removed with them when the object goes away.
-class FakeRoot {
-  public:
-    explicit FakeRoot(const Files& files)
-        : path_(std::filesystem::temp_directory_path() /
-                ("cpu-quota-test-" + std::to_string(std::random_device()()))) {
-        for (const auto& [name, text] : files) {
-            const auto file = path_ / name;
-            if (text.empty()) {
-                std::filesystem::create_directories(file);
-                continue;
-            }
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file) << text;
-        }
-    }
-    ~FakeRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    FakeRoot(const FakeRoot&) = delete;
-    FakeRoot& operator=(const FakeRoot&) = delete;
-    FakeRoot(FakeRoot&&) = delete;
-    FakeRoot& operator=(FakeRoot&&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct Case {
     const char* why;

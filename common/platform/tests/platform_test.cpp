@@ -9,15 +9,16 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "address_space.hpp"
+#include "memory_limit.hpp"
 #include "sanitizers.hpp"
+#include "soft_limit.hpp"
 
 #ifdef __GLIBC__
 #include <pthread.h>
-#endif
-#ifdef __linux__
-#include <sys/resource.h>
 #endif
 
 namespace platform {
@@ -42,23 +43,21 @@ TEST(Platform, MapsBlocksOfHugePagesAlignedAndNoLargerThanAsked) {
     }
 }
 
-TEST(Platform, TellsWhetherALimitOnAddressSpaceIsSet) {
-    // The tests run with no such limit.
-    EXPECT_FALSE(addressSpaceLimited());
-    // A limit beyond any address space there is, set and lifted again, so that nothing fails.
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
-    rlimit limit = before;
-    limit.rlim_cur = std::min<rlim_t>(rlim_t{1} << 62U, before.rlim_max);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-    rlimit kept{};
-    getrlimit(RLIMIT_AS, &kept);
-    const bool limited = addressSpaceLimited();
-    setrlimit(RLIMIT_AS, &before);
-    if (kept.rlim_cur == RLIM_INFINITY) {
-        GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
+TEST(Platform, TellsWhetherALimitOnMemoryIsSet) {
+    // The test process's own limit against a runaway would count as one.
+    const testsupport::WithoutTheTestsLimit unlimited;
+    // Without a limit on address space or data; a container's cgroup may limit the memory.
+    EXPECT_EQ(memoryLimited(), cgroupMemoryLimit("/").has_value());
+    const std::vector<std::pair<const char*, int>> limits = {{"on address space", RLIMIT_AS},
+                                                             {"on data", RLIMIT_DATA}};
+    for (const auto& [why, resource] : limits) {
+        SCOPED_TRACE(why);
+        const testsupport::SoftLimit limit(resource, testsupport::beyondAnyMemory);
+        if (!limit.held()) {
+            GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
+        }
+        EXPECT_TRUE(memoryLimited());
     }
-    EXPECT_TRUE(limited);
 }
 #else
 TEST(Platform, AsksForNoHugePages) {

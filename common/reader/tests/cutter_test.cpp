@@ -177,6 +177,8 @@ TEST(Read, CutsTheSamePiecesWhateverTheThreadsAndReads) {
 }
 
 TEST(Read, CutsTheSamePiecesWhereTheirBuffersTakeSlotsOfHugePages) {
+    // The test process's own limit against a runaway would count as one.
+    const testsupport::WithoutTheTestsLimit unlimited;
     // Beyond its first huge page, which pieces of 64 KiB fill 32 to a block, the input's new
     // buffers take slots; a line of more than a piece grows its buffer out of its slot.
     std::string input;
@@ -210,6 +212,8 @@ std::vector<bool> piecesInSlots(std::string_view input, std::size_t pieceSize, P
 }
 
 TEST(Cutter, PutsTheBuffersOfPiecesBeyondTheFirstHugePageInSlotsUnlessALimitIsSet) {
+    // The test process's own limit against a runaway would count as one.
+    const testsupport::WithoutTheTestsLimit unlimited;
     // Twelve pieces of 256 KiB, eight to a huge page: the first eight fill the input's first
     // huge page, each in memory of its own, and the four after them take slots of a block.
     constexpr std::size_t pieceSize = std::size_t{256} << 10U;

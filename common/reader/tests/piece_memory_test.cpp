@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "address_space.hpp"
 #include "allocation_count.hpp"
+#include "soft_limit.hpp"
 
 namespace reader {
 namespace {
@@ -27,6 +29,8 @@ bool eachKeepsItsFill(const std::vector<Taken>& taken, std::size_t slotBytes) {
 }
 
 TEST(PieceMemory, GivesSlotsThatNeverShareAByteAndServeAgainOnceBack) {
+    // The test process's own limit against a runaway would count as one.
+    const testsupport::WithoutTheTestsLimit unlimited;
     // Five slots to a block, and a part of a block left over; more slots than two blocks hold.
     PieceMemory memory(std::size_t{400} << 10U);
     std::vector<Taken> taken;
@@ -60,6 +64,8 @@ TEST(PieceMemory, GivesSlotsThatNeverShareAByteAndServeAgainOnceBack) {
 
 #ifdef __linux__
 TEST(PieceMemory, MapsNoBlockThatItHasNoRoomToNote) {
+    // The test process's own limit against a runaway would count as one.
+    const testsupport::WithoutTheTestsLimit unlimited;
     constexpr std::size_t slotBytes = std::size_t{256} << 10U;
     {
         PieceMemory probe(slotBytes);
@@ -77,6 +83,24 @@ TEST(PieceMemory, MapsNoBlockThatItHasNoRoomToNote) {
     EXPECT_TRUE(testsupport::outOfMemoryWith([&memory] { static_cast<void>(memory.take()); }));
     EXPECT_LT(testsupport::addressSpaceKb() - before, blockKb);
     EXPECT_NE(memory.take(), nullptr);
+}
+
+TEST(PieceMemory, GivesNoSlotsUnderALimitOnMemory) {
+    // The test process's own limit against a runaway would count as one.
+    const testsupport::WithoutTheTestsLimit unlimited;
+    if (PieceMemory(std::size_t{400} << 10U).take() == nullptr) {
+        GTEST_SKIP() << "this system offers no huge pages for slots";
+    }
+    const std::vector<std::pair<const char*, int>> limits = {{"on address space", RLIMIT_AS},
+                                                             {"on data", RLIMIT_DATA}};
+    for (const auto& [why, resource] : limits) {
+        SCOPED_TRACE(why);
+        const testsupport::SoftLimit limit(resource, testsupport::beyondAnyMemory);
+        if (!limit.held()) {
+            GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
+        }
+        EXPECT_EQ(PieceMemory(std::size_t{400} << 10U).take(), nullptr);
+    }
 }
 #endif
 

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "piecewise_input.hpp"
+#include "soft_limit.hpp"
 
 namespace reader {
 namespace {
@@ -155,6 +160,82 @@ TEST(Read, NamesTheLineReadWhereverTheMemoryRunsOut) {
         }
     }
 }
+
+#ifdef __linux__
+// Pieces of one line each, which gives how many have been cut before each read, and how many are
+// out: cut and not yet joined.
+class PiecesOut {
+  public:
+    static constexpr std::size_t lineBytes = 12;
+
+    explicit PiecesOut(std::size_t count) : text_(linesOf(count)), source_(text_, way_) {}
+
+    std::size_t most(unsigned threads) {
+        struct Joiner {
+            PiecesOut* counts;
+            static std::optional<std::string> prepare(const PieceText& /*piece*/) {
+                return std::nullopt;
+            }
+            void add(const PieceText& /*piece*/) const noexcept { ++counts->joined_; }
+            [[nodiscard]] std::int64_t lineReached() const {
+                return static_cast<std::int64_t>(counts->joined_) + 1;
+            }
+        } joiner{this};
+        // The workers take their time, so that the reading runs ahead of them where it may.
+        const auto makeWorker = [] {
+            return [](std::string_view piece) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return PieceText{std::string(piece), std::nullopt};
+            };
+        };
+        Counting counting(*this);
+        EXPECT_EQ(
+            read(counting, {.pieceSize = lineBytes, .threads = threads}, lines, makeWorker, joiner),
+            std::nullopt);
+        return most_;
+    }
+
+  private:
+    static std::string linesOf(std::size_t count) {
+        std::string all;
+        for (std::size_t line = 0; line < count; ++line) {
+            all += "eleven char\n";
+        }
+        return all;
+    }
+
+    struct Counting : Source {
+        explicit Counting(PiecesOut& counts) : counts_(counts) {}
+        ReadResult read(std::span<char> into) override {
+            // The pieces before the one being read have all been cut.
+            const std::size_t cut = counts_.given_ / lineBytes;
+            counts_.most_ = std::max(counts_.most_, cut - counts_.joined_);
+            const auto result = counts_.source_.read(into.first(std::min(into.size(), lineBytes)));
+            counts_.given_ += result.size;
+            return result;
+        }
+        PiecesOut& counts_;
+    };
+
+    std::string text_;
+    testsupport::ReadingWay way_{lineBytes, {.pieceSize = lineBytes, .threads = 1}};
+    testsupport::StringSource source_;
+    std::size_t given_ = 0;
+    std::size_t joined_ = 0;
+    std::size_t most_ = 0;
+};
+
+TEST(Read, ReadsAPieceForEachThreadAndOneMoreAheadUnderALimitOnMemory) {
+    const testsupport::SoftLimit limit(RLIMIT_DATA, testsupport::beyondAnyMemory);
+    if (!limit.held()) {
+        GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
+    }
+    for (const unsigned threads : {2U, 4U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        EXPECT_LE(PiecesOut(64).most(threads), threads + 1);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace reader

@@ -1,0 +1,57 @@
+#pragma once
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+
+namespace testsupport {
+
+#ifdef __linux__
+
+// Sets this process's soft limit on `resource` to `most` (no more than its hard limit), and
+// restores the limit that it had when it goes.
+class SoftLimit {
+  public:
+    SoftLimit(int resource, rlim_t most) : resource_(resource) {
+        getrlimit(resource_, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = std::min(most, before_.rlim_max);
+        setrlimit(resource_, &limit);
+        rlimit kept{};
+        held_ = getrlimit(resource_, &kept) == 0 && kept.rlim_cur != RLIM_INFINITY;
+    }
+    ~SoftLimit() { setrlimit(resource_, &before_); }
+    SoftLimit(const SoftLimit&) = delete;
+    SoftLimit& operator=(const SoftLimit&) = delete;
+    SoftLimit(SoftLimit&&) = delete;
+    SoftLimit& operator=(SoftLimit&&) = delete;
+
+    // Whether the system keeps the limit, as an emulator of another system may not.
+    [[nodiscard]] bool held() const { return held_; }
+
+  private:
+    int resource_;
+    rlimit before_{};
+    bool held_ = false;
+};
+
+// A limit beyond any memory there is, so that nothing fails while it holds.
+constexpr rlim_t beyondAnyMemory = rlim_t{1} << 62U;
+
+// Lifts, while it lives, the limit on data that each test process keeps for itself against a
+// runaway (test_main.cpp), for a test of what the code does where no limit is set.
+class WithoutTheTestsLimit {
+  public:
+    WithoutTheTestsLimit() = default;
+
+  private:
+    SoftLimit data_{RLIMIT_DATA, RLIM_INFINITY};
+};
+#else
+// Other systems keep the tests to no limit.
+class WithoutTheTestsLimit {};
+#endif
+
+}  // namespace testsupport
