@@ -360,8 +360,8 @@ std::size_t oneCoresNeed(Answers answersOnOneCore) {
 }  // namespace
 
 void expectAnswersWithinOneCoresNeedAndAnAllowance(const Program& program,
-                                                   const std::vector<Case>& table,
-                                                   MemoryLimit kind, const Caller& caller) {
+                                                   const std::vector<Case>& table, MemoryLimit kind,
+                                                   const Caller& caller) {
     if (!program.launcher.empty()) {
         GTEST_SKIP() << "a limit on memory would hold " << program.launcher
                      << " itself, not the program alone";

@@ -88,8 +88,8 @@ enum class MemoryLimit { addressSpace, data };
 // found to 256 KiB by halving, then by a scan upwards. Skips, saying why, where such a limit
 // cannot hold the program alone, or one core alone may run it.
 void expectAnswersWithinOneCoresNeedAndAnAllowance(const Program& program,
-                                                   const std::vector<Case>& table,
-                                                   MemoryLimit kind, const Caller& caller = {});
+                                                   const std::vector<Case>& table, MemoryLimit kind,
+                                                   const Caller& caller = {});
 
 // Expects `program` to refuse input.txt at once, with `err`, when it is /dev/zero (but on the web,
 // which has no devices) or a file of 1100 MiB of NUL bytes, without reading all of it.
