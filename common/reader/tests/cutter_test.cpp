@@ -15,6 +15,7 @@
 #include "every_way.hpp"
 #include "piecewise_input.hpp"
 #include "reader.hpp"
+#include "soft_limit.hpp"
 
 namespace reader {
 namespace {
