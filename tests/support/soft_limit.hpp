@@ -50,8 +50,12 @@ class WithoutTheTestsLimit {
     SoftLimit data_{RLIMIT_DATA, RLIM_INFINITY};
 };
 #else
-// Other systems keep the tests to no limit.
-class WithoutTheTestsLimit {};
+// Other systems keep the tests to no limit. A constructor of its own, so that a test's unused
+// object of it is no warning.
+class WithoutTheTestsLimit {
+  public:
+    WithoutTheTestsLimit() {}  // NOLINT(modernize-use-equals-default)
+};
 #endif
 
 }  // namespace testsupport
