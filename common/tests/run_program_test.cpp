@@ -112,7 +112,10 @@ void takeTheEmergencyPool() {
         std::set_terminate([] { _exit(0); });
         while (true) {
             abi::__cxa_allocate_exception(1);
-            static_cast<void>(write(made[1], "x", 1));
+            // A byte that does not reach the parent leaves the count short, as the test then is.
+            if (write(made[1], "x", 1) != 1) {
+                _exit(1);
+            }
         }
     }
     close(made[1]);
