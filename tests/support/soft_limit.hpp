@@ -46,6 +46,12 @@ class WithoutTheTestsLimit {
   public:
     WithoutTheTestsLimit() = default;
 
+    // Whether the limit is lifted: an emulator such as qemu-user keeps the one of its host.
+    [[nodiscard]] static bool lifted() {
+        rlimit limit{};
+        return getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+    }
+
   private:
     SoftLimit data_{RLIMIT_DATA, RLIM_INFINITY};
 };
@@ -55,6 +61,8 @@ class WithoutTheTestsLimit {
 class WithoutTheTestsLimit {
   public:
     WithoutTheTestsLimit() {}  // NOLINT(modernize-use-equals-default)
+
+    [[nodiscard]] static bool lifted() { return true; }
 };
 #endif
 

@@ -46,6 +46,9 @@ TEST(Platform, MapsBlocksOfHugePagesAlignedAndNoLargerThanAsked) {
 TEST(Platform, TellsWhetherALimitOnMemoryIsSet) {
     // The test process's own limit against a runaway would count as one.
     const testsupport::WithoutTheTestsLimit unlimited;
+    if (!testsupport::WithoutTheTestsLimit::lifted()) {
+        GTEST_SKIP() << "the tests' own limit on data stays, as an emulator keeps its host's";
+    }
     // Without a limit on address space or data; a container's cgroup may limit the memory.
     EXPECT_EQ(memoryLimited(), cgroupMemoryLimit("/").has_value());
     const std::vector<std::pair<const char*, int>> limits = {{"on address space", RLIMIT_AS},
