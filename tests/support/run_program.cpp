@@ -354,20 +354,26 @@ RunResult runIn(const TempDir& directory, const Program& program, const RunOptio
     // The captured output lives beside, not inside, the directory the program runs in.
     const TempDir capture;
     // Another user may not reach the program where the build put it (a clone in a home directory
-    // of mode 700), so it runs from a copy in a directory that every user may enter.
+    // of mode 700), so it runs from a copy in a directory that every user may enter; and so does
+    // a launcher that is a file of the clone's, such as the web's script for Node.js.
     std::optional<TempDir> reachable;
     std::string path = program.path;
+    std::string launcher = program.launcher;
     if (options.unprivileged) {
         std::filesystem::permissions(directory.path(), std::filesystem::perms::all);
         reachable.emplace();
         path = copyForEveryone(program.path, reachable->path()).string();
+        if (std::filesystem::path(launcher).is_absolute() &&
+            std::filesystem::is_regular_file(launcher)) {
+            launcher = copyForEveryone(launcher, reachable->path()).string();
+        }
     }
     const auto outFile = options.stdoutPath.value_or(capture.path() / "stdout");
     const auto errFile = capture.path() / "stderr";
 
     std::vector<std::string> command = options.wrapper;
-    if (!program.launcher.empty()) {
-        command.push_back(program.launcher);
+    if (!launcher.empty()) {
+        command.push_back(launcher);
     }
     command.push_back(path);
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
