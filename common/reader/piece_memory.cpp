@@ -24,16 +24,15 @@ PieceMemory::~PieceMemory() {
     }
 }
 
-char* PieceMemory::take() {
-    // Asked when the first slot is wanted, not before: reading the cgroups' files takes time that
-    // a small input, which never wants one, would show.
-    if (!limitAsked_) {
-        if (platform::memoryLimited()) {
-            allTaken_ = 0;
-        }
-        limitAsked_ = true;
+bool PieceMemory::underALimit() {
+    if (!limited_) {
+        limited_ = platform::memoryLimited();
     }
-    if (allTaken_ == 0) {
+    return *limited_;
+}
+
+char* PieceMemory::take() {
+    if (allTaken_ == 0 || underALimit()) {
         return nullptr;
     }
     for (Block& block : blocks_) {

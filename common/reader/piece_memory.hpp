@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace reader {
@@ -34,6 +35,12 @@ class PieceMemory {
     // Takes back a slot that take() gave.
     void giveBack(char* slot) noexcept;
 
+    // Whether a limit on memory holds the process (platform::memoryLimited), asked once, when
+    // first wanted: reading the cgroups' files takes time that a small input, which never asks,
+    // would show. The reader asks it too, for how far it reads ahead. Throws std::bad_alloc where
+    // it cannot yet tell.
+    [[nodiscard]] bool underALimit();
+
     // Whether `bytes` lie in one of its slots.
     [[nodiscard]] bool holds(const char* bytes) const { return blockOf(bytes) != blocks_.size(); }
 
@@ -48,8 +55,8 @@ class PieceMemory {
 
     std::size_t slotBytes_;
     std::size_t blockBytes_;
-    std::uint64_t allTaken_ = 0;  // the bits of every slot of a block; 0 where there are none
-    bool limitAsked_ = false;     // whether a limit on memory has been asked after
+    std::uint64_t allTaken_ = 0;   // the bits of every slot of a block; 0 where there are none
+    std::optional<bool> limited_;  // whether a limit on memory holds, once asked
     std::vector<Block> blocks_;
 };
 

@@ -82,14 +82,15 @@ requires JoinerOf<Joiner, Result> std::optional<Failure> read(Source& source, co
         Cutter cutter(source, plan.pieceSize, items, slots);
         // Under a limit on memory, a piece for each thread and one more are out at most: the
         // pieces read ahead of the work stay held while the run goes on alone where memory runs
-        // short, and that many hold no more than the allowance of the other cores. The platform
-        // is asked once that many are out, which a small input never reaches.
+        // short, and that many hold no more than the allowance of the other cores. The limit is
+        // asked once that many are out, which a small input never reaches, of the pieces' memory,
+        // which asks the system for both.
         std::size_t mostOut = piecesOut(plan);
         bool limitAsked = false;
         int error = 0;
         while (error == 0) {
             if (!limitAsked && work.pending() > plan.threads) {
-                if (work.attempt([] { return platform::memoryLimited(); })) {
+                if (work.attempt([&slots] { return slots.underALimit(); })) {
                     mostOut = std::min<std::size_t>(mostOut, plan.threads + 1);
                 }
                 limitAsked = true;
