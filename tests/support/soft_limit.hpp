@@ -4,7 +4,10 @@
 #include <sys/resource.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace testsupport {
 
@@ -39,6 +42,22 @@ class SoftLimit {
 
 // A limit beyond any memory there is, so that nothing fails while it holds.
 constexpr rlim_t beyondAnyMemory = rlim_t{1} << 62U;
+
+// Runs `check()` under each limit on memory that a process may set itself, on its address space
+// and on its data, beyond any memory there is, so that nothing fails. Skips the rest, saying why,
+// where the system keeps no such limit, as an emulator of another may not.
+template <class Check>
+void underEachLimitOnMemory(Check check) {
+    for (const auto& [why, resource] :
+         {std::pair{"on address space", RLIMIT_AS}, std::pair{"on data", RLIMIT_DATA}}) {
+        SCOPED_TRACE(why);
+        const SoftLimit limit(resource, beyondAnyMemory);
+        if (!limit.held()) {
+            GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
+        }
+        check();
+    }
+}
 
 // Lifts, while it lives, the limit on data that each test process keeps for itself against a
 // runaway (test_main.cpp), for a test of what the code does where no limit is set.

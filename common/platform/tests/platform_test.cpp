@@ -51,16 +51,7 @@ TEST(Platform, TellsWhetherALimitOnMemoryIsSet) {
     }
     // Without a limit on address space or data; a container's cgroup may limit the memory.
     EXPECT_EQ(memoryLimited(), cgroupMemoryLimit("/").has_value());
-    const std::vector<std::pair<const char*, int>> limits = {{"on address space", RLIMIT_AS},
-                                                             {"on data", RLIMIT_DATA}};
-    for (const auto& [why, resource] : limits) {
-        SCOPED_TRACE(why);
-        const testsupport::SoftLimit limit(resource, testsupport::beyondAnyMemory);
-        if (!limit.held()) {
-            GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
-        }
-        EXPECT_TRUE(memoryLimited());
-    }
+    testsupport::underEachLimitOnMemory([] { EXPECT_TRUE(memoryLimited()); });
 }
 #else
 TEST(Platform, AsksForNoHugePages) {

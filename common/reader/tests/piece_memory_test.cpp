@@ -91,16 +91,8 @@ TEST(PieceMemory, GivesNoSlotsUnderALimitOnMemory) {
     if (PieceMemory(std::size_t{400} << 10U).take() == nullptr) {
         GTEST_SKIP() << "this system offers no huge pages for slots";
     }
-    const std::vector<std::pair<const char*, int>> limits = {{"on address space", RLIMIT_AS},
-                                                             {"on data", RLIMIT_DATA}};
-    for (const auto& [why, resource] : limits) {
-        SCOPED_TRACE(why);
-        const testsupport::SoftLimit limit(resource, testsupport::beyondAnyMemory);
-        if (!limit.held()) {
-            GTEST_SKIP() << "this system keeps no such limit, as an emulator of another may not";
-        }
-        EXPECT_EQ(PieceMemory(std::size_t{400} << 10U).take(), nullptr);
-    }
+    testsupport::underEachLimitOnMemory(
+        [] { EXPECT_EQ(PieceMemory(std::size_t{400} << 10U).take(), nullptr); });
 }
 #endif
 
